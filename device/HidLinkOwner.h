@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+// What the device link needs from the program around it. Every call arrives on the GUI thread:
+// the notification loop hands its actions over before they reach the owner.
+class HidLinkOwner {
+public:
+    virtual ~HidLinkOwner() = default;
+    virtual bool isGun() const = 0;        // cached flag of the settings controller
+    virtual QString icType() const = 0;    // cached firmware family, "560" or other
+    virtual void setCurrentDPI(int stage) = 0;                              // to the QML root
+    virtual void showBalloon(const QString &title, const QString &text) = 0; // Information, 10000 ms
+    virtual void disableView() = 0;                                         // the mouse went away
+};

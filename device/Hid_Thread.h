@@ -1,0 +1,93 @@
+#pragma once
+#include "DevInfo.h"
+
+#include <QFuture>
+#include <QList>
+#include <QSharedPointer>
+#include <QThread>
+#include <atomic>
+#include <functional>
+
+#include <hidapi.h>
+
+class HidLinkOwner;
+
+// The device link: the program's only path to the mouse. Its commands run on the caller's
+// (GUI) thread; only the notification loop runs on a pool thread. Never started as a thread.
+class Hid_Thread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit Hid_Thread(QObject *parent = nullptr);
+    ~Hid_Thread() override;
+
+    HidLinkOwner *owner = nullptr;
+    // Shared pointers: a running notification loop keeps its entry alive across a table swap.
+    QList<QSharedPointer<DevInfo>> deviceList;
+    int currentIndex = 1;
+    hid_device *cmdHandle = nullptr;
+    hid_device *notifyHandle = nullptr;
+    bool hidIdle = true;
+    std::atomic<bool> notifyRunning{false};
+    QFuture<void> notifyFuture;
+    uchar featureReport[9] = {};
+    uchar featureReply[9] = {};
+    uchar dataBuffer[512] = {};
+
+    // Process-wide secrecy code; bytes 1..6 are loaded by the handshake.
+    static uchar secrecyCode[8];
+
+    // Every fixed wait of the link goes through delay(); tests install a virtual clock here.
+    using DelayFunction = std::function<void(int ms)>;
+    void setDelayFunction(DelayFunction f);
+    void delay(int ms);
+
+    // A blocking bulk read gives up after this long instead of hanging the GUI thread.
+    static constexpr int bulkReadTimeoutMs = 1000;
+
+    hid_device *hidOpen(int index);
+    hid_device *hidOpenNotify(int index);
+    bool hidSend(int dataLength, bool settle);
+    bool hidQuery(int dataLength);
+    bool waitHidIdle();
+    void startNotify(int index);
+    void notifyLoop(uint index);
+    void stopNotify();
+    void waitNotifyFinished();  // blocks until the last started loop has returned
+
+public slots:
+    uchar hidCS(uchar *cmd);
+    bool chkDeviceIsEnCode(int index);
+    void USBDataEncryption(uchar *FIFOBuf, uchar *SecrecyCode);
+    void USBDataDecipher(uchar *FIFOBuf, uchar *SecrecyCode);
+
+    void hid553_00H_GetSecrecyCode(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4);
+    void hid553_83H_GetKeyboardoption(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4);
+    void hid560_81H_GetKeyboardoption(uchar &byte1, uchar &byte2);
+    void hid560_82H_GetCurrentProfile(uchar &byte1);
+    void hid560_84H_GetCurrentDPI(uchar &byte1, uchar &byte2);
+    void hid553_8BH_GetCurrentDPI(uchar &byte1);
+    void hid553_03H_SetKeyboardoption(uchar byte1, uchar byte2, uchar byte3, uchar byte4);
+    void hid553_04H_SetGunData(uchar byte1, uchar byte2, uchar byte3, uchar byte4);
+    void hid560_01H_SetKeyboardoption(uchar byte1, uchar byte2);
+    void hid553_01H_SetReportRate(uchar rate);
+    void hid560_03H_SetReportRate(uchar rate);
+    void hid560_04H_SetCurrentDPI(uchar stage);
+    void hid553_0BH_SetCurrentDPI(uchar stage);
+    void hid553_12H_SetKeyMatrix(uchar *src64, uchar indexAddOne);
+    void hid560_0DH_SetKeyMatrix(uchar *src64, uchar indexAddOne);
+    void hid560_0CH_setProfile(uchar *src128, uchar profileData);
+    void hid560_8CH_readProfile(uchar *src128, uchar profileNo);
+    void hid560_02H_SetCurrentProfile(uchar profile);
+    void hid553_13H_SetMacroKey(uchar macroId, uchar *src128);
+    void hid560_0FH_SetMacroKey(uchar macroId, uchar *src128);
+    void hid553_11H_SetDPISet(uchar dpiStage, uchar *src8);
+    void hid553_02H_SetCurrentKeyMatrix(uchar currentKeyMatrix);
+    void hid553_0DH_SetRGBLedEffect(uchar effect, uchar option1, uchar option2);
+    void hid553_0CH_SetFixLEDColor(uchar *src3);
+    void hid553_10H_SetLED8StageColor(uchar type, uchar *src24);
+
+private:
+    DevInfo *entry(int index) const;
+    DelayFunction delayFunction;
+};
