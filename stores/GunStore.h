@@ -1,0 +1,52 @@
+#pragma once
+#include "StoreFiles.h"
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+class QSettings;
+
+// Gun records in group gunData of <modulesDir>/gun/gunData.bin, shared by all profiles.
+// The store never creates that file: without it every write is skipped and every read is
+// empty. Records written by mouseSaveGundata are six values read back as six strings.
+//
+// The XY-sensitivity and gun-selection keys live in the active profile file, whose settings
+// object the controller owns; those four functions take it as a parameter (null: the read
+// default is returned, nothing is written).
+class GunStore
+{
+public:
+    explicit GunStore(const QString &modulesDir = StoreFiles::defaultModulesDir());
+
+    QString gunDataPath() const;                  // <modulesDir>/gun/gunData.bin
+
+    // Stores src6[0 ... 5] under gunData/<index as text>, replacing the old record. False
+    // (nothing written) without the file or with fewer than six values.
+    bool mouseSaveGundata(const QVariant &index, const QVariantList &src6) const;
+
+    // modifyType 0: removes gunData/<src6[0]>. modifyType 1: removes gunData/<src6[6]> (old
+    // name), then stores src6[1 ... 5] under gunData/<src6[0]> (new name); needs seven values.
+    // Other types do nothing. False when nothing was written (no file, unknown type, too few
+    // values).
+    bool modifyGundata(const QVariant &modifyType, const QVariantList &src6) const;
+
+    // The record gunData/<name> as a list (a plain string does not convert); empty without
+    // the file or the record.
+    QVariantList getGunData(const QVariant &name) const;
+
+    // Record names of group gunData in the settings class's order; empty without the file.
+    QStringList getGunDataKey() const;
+
+    // XYSensitive/<index> of `profile`, or the integer 4 when absent.
+    static QVariant getXYSensitive(QSettings *profile, const QVariant &index);
+    // selectGun/<index> of `profile`, or "" when absent.
+    static QVariant getselectGun(QSettings *profile, const QVariant &index);
+    // Stores `xyData` as given under XYSensitive/<index> of `profile`.
+    static void setXYSensitive(QSettings *profile, const QVariant &index, const QVariant &xyData);
+    // Stores `xyData` as given under selectGun/<index> of `profile`.
+    static void setSelectGun(QSettings *profile, const QVariant &index, const QVariant &xyData);
+
+private:
+    QString m_dir;
+};

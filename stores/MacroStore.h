@@ -1,0 +1,79 @@
+#pragma once
+#include "StoreFiles.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QSettings;
+
+// One INI file per macro: <modulesDir>/macro/<name>.bin with the keys config/index,
+// config/total, config/repeat, config/did and macro/0 ... macro/<total-1> (event strings such
+// as "1,A" or "0,50"). Every call opens the file, works and closes it; nothing is cached.
+//
+// Macro names become file names, so every operation refuses a name that is empty, "." or
+// "..", or contains '/', '\', NUL or another control character: it returns false (or an
+// empty list), writes nothing and renames nothing. Any other name is used as given
+// (case-sensitive, not trimmed).
+//
+// The methods carry the names and argument types of the controller's slots so that the
+// slots delegate one-to-one; variants are taken in their text form where a name is meant.
+class MacroStore
+{
+public:
+    explicit MacroStore(const QString &modulesDir = StoreFiles::defaultModulesDir());
+
+    static bool isValidMacroName(const QString &name);
+    // <modulesDir>/macro/<name>.bin (no check of the name).
+    QString macroFilePath(const QString &name) const;
+
+    // Import: copies the chosen exchange file to the file of `macroFileName`. An existing
+    // macro file is kept as it is and the result is still true. False for a refused name, an
+    // empty `chosenPath` (the dialog was cancelled) or a failed copy (no file is left behind).
+    bool loadMacroFile(const QVariant &macroFileName, const QString &chosenPath) const;
+
+    // Export: replaces `chosenPath` by a byte copy of the macro file (temporary file +
+    // rename, so a failed copy leaves an existing file at `chosenPath` untouched). Empty
+    // `chosenPath` (cancel), a refused name or a missing macro file: false, nothing written.
+    // The slot has no result; the value is for callers that want to know.
+    bool saveMacroFile(const QVariant &macroFileName, const QString &chosenPath) const;
+
+    // Opens (creating if needed) the file of `name` and sets config/index = macroIndex as
+    // unsigned, total = 0, repeat = 1, did = -1; existing macro/ entries stay in place.
+    // True when the file was written; false for a refused name or a write failure.
+    bool createMacroIni(const QVariant &name, const QVariant &macroIndex) const;
+
+    // Rename with binding update. False (and nothing changed anywhere) for a refused old or
+    // new name, a missing old file, or a failed file rename (e.g. a file of `newname`
+    // exists). Only after the file was renamed, every mouseMacroKey/<slot> of profiles[0] ...
+    // profiles[5] (the first six entries; null entries skipped) whose text equals `oldname`
+    // exactly is set to `newname`, and those profiles are synced.
+    bool modifyMacroNameUpdateProfile(const QVariant &oldname, const QVariant &newname,
+                                      const QList<QSettings *> &profiles) const;
+
+    // Unbinds a deleted macro: for profiles[0] ... profiles[5] and buttons k = 0 ... 15, an
+    // entry mouseKeyMatrix/<k> whose first number is 4 and whose mouseMacroKey/<third number>
+    // equals `macroName` exactly is replaced by the same key of `defaults` (removed when
+    // `defaults` lacks it). Entries that are not lists or are shorter than three numbers are
+    // not bound. mouseMacroKey entries stay; the macro file is not touched. A refused name
+    // changes nothing. Changed profiles are synced.
+    void deleteMacroUpdateProfile(const QVariant &macroName, const QList<QSettings *> &profiles,
+                                  QSettings *defaults) const;
+
+    // Deletes the macro file. True when it existed and was removed.
+    bool deleteMacroIni(const QVariant &name) const;
+
+    // Replaces the events of an existing macro: removes group macro, writes config/total =
+    // macros.size(), config/repeat = `repeat` as passed, macro/<i> = macros[i]; config/index
+    // and config/did keep their values. False (nothing created) when the file does not exist,
+    // the name is refused or the write fails.
+    bool saveMacroIni(const QVariant &name, const QStringList &macros, const QVariant &repeat) const;
+
+    // The events macro/0 ... macro/<total-1> (a missing one reads "0") followed by
+    // config/repeat as text (missing: "0"). Empty list when the file does not exist or the
+    // name is refused.
+    QStringList loadMacroIni(const QVariant &name) const;
+
+private:
+    QString m_dir;
+};

@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+// Helpers shared by the stores (and usable by the profile store of the controller).
+namespace StoreFiles {
+
+// The folder every store works in unless told otherwise: "./modules", relative to the
+// working directory, which the program sets to its own folder at start.
+QString defaultModulesDir();
+
+// Replaces `target` by a byte copy of `source` without ever leaving `target` missing or
+// half-written: the copy goes to a temporary file in the target's folder, which is then
+// renamed over the target. Returns false (and leaves any old target untouched) when the
+// source cannot be read, the temporary file cannot be written or the rename fails.
+// `source` equal to `target` is a successful no-op.
+bool replaceWithCopy(const QString &source, const QString &target);
+
+// Copies `source` to `target` only when `target` does not exist yet, through a temporary
+// file and an atomic rename that does not overwrite. Returns false when the target already
+// exists or the copy fails; a failed copy leaves no target behind.
+bool copyIfAbsent(const QString &source, const QString &target);
+
+// The old list conversion the pages rely on: a list value (QVariantList, or QStringList
+// whose items become QString variants) converts to its items; anything else - a plain
+// string, a number, an invalid variant - converts to an empty list. (Qt 6's own
+// QVariant(QString).toList() would split a string into characters.)
+QVariantList toList(const QVariant &value);
+
+} // namespace StoreFiles
