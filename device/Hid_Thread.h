@@ -88,6 +88,22 @@ public slots:
     void hid553_10H_SetLED8StageColor(uchar type, uchar *src24);
 
 private:
-    DevInfo *entry(int index) const;
+    QSharedPointer<DevInfo> entry(int index) const;
+    void closeCommandHandle();
+    bool failTransfer();
+    bool claim(const char *failureMessage);
+    void fillBlock(uchar code, std::initializer_list<uchar> params);
+    enum class Settle { Yes, No };
+    void setCommand(const char *failureMessage, uchar code, std::initializer_list<uchar> params,
+                    Settle settle, const uchar *payload = nullptr, int payloadLength = 0,
+                    int dataLength = 0);
+    enum class Preload { OutValues, Zeros };
+    void getCommand(const char *failureMessage, uchar code, std::initializer_list<uchar> params,
+                    std::initializer_list<uchar *> outs, Preload preload = Preload::OutValues);
+    void perProfileCommand(const char *failureMessage, uchar code, uchar value);
+    template <typename F> void toGuiThread(F action);
+
     DelayFunction delayFunction;
+    QSharedPointer<DevInfo> notifyEntry;  // the entry the running loop watches
+    bool lastTransferOk = false;          // result of the last command's transfer
 };

@@ -1,0 +1,512 @@
+#include "Hid_Thread.h"
+
+#include "DebugMessage.h"
+#include "DpiSwitchTexts.h"
+#include "HidLinkOwner.h"
+#include "Scrambling.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstring>
+#include <vector>
+
+uchar Hid_Thread::secrecyCode[8] = {};
+
+namespace {
+constexpr int busyPolls = 255;
+constexpr int busyPollMs = 8;
+constexpr int settleHalfMs = 64;  // the settle wait is two sleeps of 64 ms
+constexpr int interReportMs = 120;
+constexpr int afterCommandMs = 8;
+constexpr int notifyReadTimeoutMs = 500;
+}
+
+Hid_Thread::Hid_Thread(QObject *parent)
+    : QThread(parent), delayFunction([](int ms) { QThread::msleep(ulong(ms)); })
+{
+}
+
+Hid_Thread::~Hid_Thread()
+{
+    stopNotify();
+    waitNotifyFinished();
+    closeCommandHandle();
+}
+
+void Hid_Thread::setDelayFunction(DelayFunction f)
+{
+    delayFunction = f ? std::move(f) : DelayFunction([](int ms) { QThread::msleep(ulong(ms)); });
+}
+
+void Hid_Thread::delay(int ms)
+{
+    delayFunction(ms);
+}
+
+QSharedPointer<DevInfo> Hid_Thread::entry(int index) const
+{
+    return index >= 0 && index < deviceList.size() ? deviceList.at(index) : nullptr;
+}
+
+void Hid_Thread::closeCommandHandle()
+{
+    if (cmdHandle) {
+        hid_close(cmdHandle);
+        cmdHandle = nullptr;
+    }
+}
+
+bool Hid_Thread::failTransfer()
+{
+    closeCommandHandle();
+    hidIdle = true;
+    return false;
+}
+
+hid_device *Hid_Thread::hidOpen(int index)
+{
+    const auto e = entry(index);
+    if (!e || e->path.isEmpty())
+        return nullptr;
+    closeCommandHandle();
+    cmdHandle = hid_open_path(e->path.toLocal8Bit().constData());
+    if (!cmdHandle) {
+        e->path.clear();  // later commands fail at once until detection fills it again
+        return nullptr;
+    }
+    hid_set_nonblocking(cmdHandle, 0);
+    return cmdHandle;
+}
+
+hid_device *Hid_Thread::hidOpenNotify(int index)
+{
+    // The loop watches the entry it was started for; the table may be replaced meanwhile.
+    const auto e = notifyEntry ? notifyEntry : entry(index);
+    if (!e || e->path2.isEmpty())
+        return nullptr;
+    if (notifyHandle) {
+        hid_close(notifyHandle);
+        notifyHandle = nullptr;
+    }
+    notifyHandle = hid_open_path(e->path2.toLocal8Bit().constData());
+    if (!notifyHandle) {
+        e->path2.clear();
+        return nullptr;
+    }
+    hid_set_nonblocking(notifyHandle, 0);
+    return notifyHandle;
+}
+
+bool Hid_Thread::hidSend(int dataLength, bool settle)
+{
+    QCoreApplication::processEvents();
+    const auto e = entry(currentIndex);
+    if (!hidOpen(currentIndex))
+        return failTransfer();
+    if (e->isEncode)
+        USBDataEncryption(featureReport + 1, secrecyCode);
+    if (!hidOpen(currentIndex) || hid_send_feature_report(cmdHandle, featureReport, 9) < 0)
+        return failTransfer();
+    if (settle) {
+        delay(settleHalfMs);
+        delay(settleHalfMs);
+    }
+    if (dataLength == 0) {
+        closeCommandHandle();
+        hidIdle = true;
+        return true;
+    }
+    const int reportLength = e->reportLength;
+    if (reportLength < 1 || dataLength < 0 || dataLength > int(sizeof dataBuffer))
+        return failTransfer();
+    const int chunk = dataLength < reportLength ? dataLength : reportLength;
+    std::vector<uchar> report(size_t(reportLength) + 1, 0);
+    for (int offset = 0; offset < dataLength; offset += chunk) {
+        // A chunk may reach past the payload (report length not dividing it); it never leaves dataBuffer.
+        const int available = std::min(chunk, int(sizeof dataBuffer) - offset);
+        report[0] = 0;
+        std::memcpy(report.data() + 1, dataBuffer + offset, size_t(available));
+        if (!hidOpen(currentIndex) || hid_write(cmdHandle, report.data(), report.size()) < 0)
+            return failTransfer();
+        delay(interReportMs);
+    }
+    if (settle) {
+        delay(settleHalfMs);
+        delay(settleHalfMs);
+    }
+    closeCommandHandle();
+    hidIdle = true;
+    return true;
+}
+
+bool Hid_Thread::hidQuery(int dataLength)
+{
+    const auto e = entry(currentIndex);
+    if (!hidOpen(currentIndex))
+        return failTransfer();
+    if (e->isEncode)
+        USBDataEncryption(featureReport + 1, secrecyCode);
+    if (!hidOpen(currentIndex) || hid_send_feature_report(cmdHandle, featureReport, 9) < 0)
+        return failTransfer();
+    if (!hidOpen(currentIndex) || hid_get_feature_report(cmdHandle, featureReply, 9) < 0)
+        return failTransfer();
+    if (dataLength == 0) {
+        closeCommandHandle();
+        hidIdle = true;
+        if (e->isEncode)
+            USBDataDecipher(featureReply + 1, secrecyCode);
+        return true;
+    }
+    const int reportLength = e->reportLength;
+    if (reportLength < 1 || dataLength < 0 || dataLength > int(sizeof dataBuffer))
+        return failTransfer();
+    const int chunk = dataLength < reportLength ? dataLength : reportLength;
+    std::vector<uchar> report(size_t(reportLength) + 1, 0);
+    for (int offset = 0; offset < dataLength; offset += chunk) {
+        std::fill(report.begin(), report.end(), 0);
+        // Bounded wait: a mouse that stops sending must not freeze the GUI thread.
+        if (!hidOpen(currentIndex)
+            || hid_read_timeout(cmdHandle, report.data(), report.size(), bulkReadTimeoutMs) <= 0)
+            return failTransfer();
+        const int available = std::min(chunk, int(sizeof dataBuffer) - offset);
+        std::memcpy(dataBuffer + offset, report.data(), size_t(available));
+    }
+    closeCommandHandle();
+    hidIdle = true;
+    return true;
+}
+
+bool Hid_Thread::waitHidIdle()
+{
+    for (int poll = 0; poll < busyPolls; ++poll) {
+        if (hidIdle) {
+            hidIdle = false;
+            return true;
+        }
+        delay(busyPollMs);
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command procedure shared by every command slot
+
+bool Hid_Thread::claim(const char *failureMessage)
+{
+    if (waitHidIdle())
+        return true;
+    debugMessage(failureMessage);
+    return false;
+}
+
+void Hid_Thread::fillBlock(uchar code, std::initializer_list<uchar> params)
+{
+    std::memset(featureReport, 0, sizeof featureReport);
+    featureReport[1] = code;
+    int i = 2;
+    for (uchar p : params)
+        featureReport[i++] = p;
+    featureReport[8] = hidCS(featureReport + 1);
+}
+
+void Hid_Thread::setCommand(const char *failureMessage, uchar code,
+                            std::initializer_list<uchar> params, Settle settle,
+                            const uchar *payload, int payloadLength, int dataLength)
+{
+    lastTransferOk = false;
+    if (!claim(failureMessage))
+        return;
+    fillBlock(code, params);
+    if (payload) {
+        std::memcpy(dataBuffer, payload, size_t(payloadLength));
+        std::memset(dataBuffer + payloadLength, 0, size_t(dataLength - payloadLength));
+    }
+    lastTransferOk = hidSend(dataLength, settle == Settle::Yes);
+    if (settle == Settle::No)
+        delay(afterCommandMs);
+}
+
+void Hid_Thread::getCommand(const char *failureMessage, uchar code,
+                            std::initializer_list<uchar> params, std::initializer_list<uchar *> outs,
+                            Preload preload)
+{
+    lastTransferOk = false;
+    if (!claim(failureMessage))
+        return;
+    fillBlock(code, params);
+    // A failed exchange hands back what the reply was preloaded with.
+    std::memset(featureReply, 0, sizeof featureReply);
+    if (preload == Preload::OutValues) {
+        int i = 2;
+        for (uchar *out : outs)
+            featureReply[i++] = *out;
+    }
+    lastTransferOk = hidQuery(0);
+    int i = 2;
+    for (uchar *out : outs)
+        *out = featureReply[i++];
+}
+
+void Hid_Thread::perProfileCommand(const char *failureMessage, uchar code, uchar value)
+{
+    if (!claim(failureMessage))
+        return;
+    // Profile 1 only when the gun feature is on; otherwise profiles 1 to 4, claimed once.
+    const int profiles = owner && owner->isGun() ? 1 : 4;
+    for (int n = 1; n <= profiles; ++n) {
+        fillBlock(code, {uchar(n), value});
+        lastTransferOk = hidSend(0, true);
+    }
+}
+
+template <typename F> void Hid_Thread::toGuiThread(F action)
+{
+    // This object lives on the GUI thread, so a queued call on it runs there.
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checksum, scrambling and handshake
+
+uchar Hid_Thread::hidCS(uchar *cmd)
+{
+    return scrambling::checksum(cmd);
+}
+
+void Hid_Thread::USBDataEncryption(uchar *FIFOBuf, uchar *SecrecyCode)
+{
+    scrambling::encrypt(FIFOBuf, SecrecyCode);
+}
+
+void Hid_Thread::USBDataDecipher(uchar *FIFOBuf, uchar *SecrecyCode)
+{
+    scrambling::decipher(FIFOBuf, SecrecyCode);
+}
+
+bool Hid_Thread::chkDeviceIsEnCode(int index)
+{
+    currentIndex = index;
+    QRandomGenerator random(quint32(QDateTime::currentDateTime().toSecsSinceEpoch()));
+    uchar challenge[4];
+    for (uchar &c : challenge)
+        c = uchar(random.generate() & 0xFF);
+    if (const auto e = entry(index)) {
+        const QByteArray code = e->sCode.toLatin1();
+        scrambling::loadSecrecyCode(secrecyCode, code.constData(), int(e->sCode.size()));
+    }
+    uchar c1 = challenge[0], c2 = challenge[1], c3 = challenge[2], c4 = challenge[3];
+    hid553_00H_GetSecrecyCode(c1, c2, c3, c4);
+    return c1 == challenge[0] && c2 == challenge[1] && c3 == challenge[2] && c4 == challenge[3];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notification loop
+
+void Hid_Thread::startNotify(int index)
+{
+    stopNotify();
+    waitNotifyFinished();  // two loops must never share notifyHandle
+    if (owner && owner->icType() == QLatin1String("560")) {
+        uchar b1 = 0, b2 = 0;
+        hid560_81H_GetKeyboardoption(b1, b2);
+        // Without a valid read the options are unknown; writing guesses back would change the mouse.
+        if (lastTransferOk)
+            hid560_01H_SetKeyboardoption(uchar(b1 | 0x08), b2);
+    } else {
+        uchar b1 = 0, b2 = 0, b3 = 0, b4 = 0;
+        hid553_83H_GetKeyboardoption(b1, b2, b3, b4);
+        if (lastTransferOk)
+            hid553_03H_SetKeyboardoption(b1, b2, b3, uchar(b4 | 0x40));
+    }
+    notifyEntry = entry(index);
+    notifyRunning = true;
+    notifyFuture = QtConcurrent::run(&Hid_Thread::notifyLoop, this, uint(index));
+}
+
+void Hid_Thread::notifyLoop(uint index)
+{
+    const auto e = notifyEntry;
+    if (!e || e->path2.isEmpty()) {
+        notifyRunning = false;
+        return;
+    }
+    while (notifyRunning) {
+        if (!hidOpenNotify(int(index))) {
+            debugMessage("Device removed");
+            toGuiThread([this] {
+                if (owner)
+                    owner->disableView();
+            });
+            e->path2.clear();
+            notifyRunning = false;
+            return;
+        }
+        uchar report[4] = {};
+        const int got = hid_read_timeout(notifyHandle, report, sizeof report, notifyReadTimeoutMs);
+        if (got == 4 && report[0] == 0x06 && report[1] == 0x07) {
+            const int stage = report[3];
+            const QString text = DpiSwitchTexts::forStage(stage) + QLatin1Char(' ');
+            toGuiThread([this, stage, text] {
+                if (!owner)
+                    return;
+                owner->setCurrentDPI(stage);
+                owner->showBalloon(QStringLiteral("Info"), text);
+            });
+        }
+        hid_close(notifyHandle);
+        notifyHandle = nullptr;
+    }
+}
+
+void Hid_Thread::stopNotify()
+{
+    notifyRunning = false;
+}
+
+void Hid_Thread::waitNotifyFinished()
+{
+    notifyFuture.waitForFinished();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command set 553
+
+void Hid_Thread::hid553_00H_GetSecrecyCode(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4)
+{
+    getCommand("cmd Failed 00", 0x00, {byte1, byte2, byte3, byte4}, {&byte1, &byte2, &byte3, &byte4},
+               Preload::Zeros);
+}
+
+void Hid_Thread::hid553_83H_GetKeyboardoption(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4)
+{
+    getCommand("cmd Failed 83", 0x83, {}, {&byte1, &byte2, &byte3, &byte4});
+}
+
+void Hid_Thread::hid553_8BH_GetCurrentDPI(uchar &byte1)
+{
+    getCommand("cmd Failed 8BH", 0x8B, {}, {&byte1});
+}
+
+void Hid_Thread::hid553_03H_SetKeyboardoption(uchar byte1, uchar byte2, uchar byte3, uchar byte4)
+{
+    setCommand("cmd Failed 03", 0x03, {byte1, byte2, byte3, byte4}, Settle::No);
+}
+
+void Hid_Thread::hid553_04H_SetGunData(uchar byte1, uchar byte2, uchar byte3, uchar byte4)
+{
+    setCommand("cmd Failed 04", 0x04, {0, byte1, byte2, byte3, byte4}, Settle::No);
+}
+
+void Hid_Thread::hid553_01H_SetReportRate(uchar rate)
+{
+    setCommand("cmd Failed 01", 0x01, {rate}, Settle::Yes);
+}
+
+void Hid_Thread::hid553_0BH_SetCurrentDPI(uchar stage)
+{
+    setCommand("cmd Failed 0B", 0x0B, {stage}, Settle::Yes);
+}
+
+void Hid_Thread::hid553_12H_SetKeyMatrix(uchar *src64, uchar indexAddOne)
+{
+    setCommand("cmd Failed 12", 0x12, {indexAddOne, 0x40, 0x08}, Settle::Yes, src64, 64, 64);
+}
+
+void Hid_Thread::hid553_13H_SetMacroKey(uchar macroId, uchar *src128)
+{
+    setCommand("cmd Failed 13", 0x13, {macroId, 0x80}, Settle::Yes, src128, 128, 128);
+}
+
+void Hid_Thread::hid553_11H_SetDPISet(uchar dpiStage, uchar *src8)
+{
+    setCommand("cmd Failed 11", 0x11, {dpiStage, 0x08}, Settle::Yes, src8, 8, 8);
+}
+
+void Hid_Thread::hid553_02H_SetCurrentKeyMatrix(uchar currentKeyMatrix)
+{
+    setCommand("cmd Failed 02", 0x02, {currentKeyMatrix}, Settle::Yes);
+}
+
+void Hid_Thread::hid553_0DH_SetRGBLedEffect(uchar effect, uchar option1, uchar option2)
+{
+    setCommand("cmd Failed 0D", 0x0D, {effect, option1, option2}, Settle::Yes);
+}
+
+void Hid_Thread::hid553_0CH_SetFixLEDColor(uchar *src3)
+{
+    setCommand("cmd Failed 0C", 0x0C, {src3[0], src3[1], src3[2]}, Settle::Yes);
+}
+
+void Hid_Thread::hid553_10H_SetLED8StageColor(uchar type, uchar *src24)
+{
+    const uchar length = type == 2 ? 4 : 24;
+    setCommand("cmd Failed 10", 0x10, {type, length}, Settle::Yes, src24, length, length);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command set 560
+
+void Hid_Thread::hid560_81H_GetKeyboardoption(uchar &byte1, uchar &byte2)
+{
+    getCommand("cmd Failed 81", 0x81, {}, {&byte1, &byte2});
+}
+
+void Hid_Thread::hid560_82H_GetCurrentProfile(uchar &byte1)
+{
+    getCommand("cmd Failed 82", 0x82, {}, {&byte1});
+}
+
+void Hid_Thread::hid560_84H_GetCurrentDPI(uchar &byte1, uchar &byte2)
+{
+    getCommand("cmd Failed 84", 0x84, {byte1}, {&byte1, &byte2});
+}
+
+void Hid_Thread::hid560_01H_SetKeyboardoption(uchar byte1, uchar byte2)
+{
+    setCommand("cmd Failed 01", 0x01, {byte1, byte2}, Settle::No);
+}
+
+void Hid_Thread::hid560_02H_SetCurrentProfile(uchar profile)
+{
+    setCommand("cmd Failed 02", 0x02, {profile}, Settle::No);
+}
+
+void Hid_Thread::hid560_03H_SetReportRate(uchar rate)
+{
+    perProfileCommand("cmd Failed 03", 0x03, rate);
+}
+
+void Hid_Thread::hid560_04H_SetCurrentDPI(uchar stage)
+{
+    perProfileCommand("cmd Failed 04", 0x04, stage);
+}
+
+void Hid_Thread::hid560_0CH_setProfile(uchar *src128, uchar profileData)
+{
+    setCommand("cmd Failed 0C", 0x0C, {profileData, 0x80}, Settle::Yes, src128, 128, 128);
+}
+
+void Hid_Thread::hid560_0DH_SetKeyMatrix(uchar *src64, uchar indexAddOne)
+{
+    // The record is 128 bytes on this family; the second half is zero.
+    setCommand("cmd Failed 0D", 0x0D, {indexAddOne, 0x80}, Settle::Yes, src64, 64, 128);
+}
+
+void Hid_Thread::hid560_0FH_SetMacroKey(uchar macroId, uchar *src128)
+{
+    setCommand("cmd Failed 0F", 0x0F, {macroId, 0x80}, Settle::Yes, src128, 128, 128);
+}
+
+void Hid_Thread::hid560_8CH_readProfile(uchar *src128, uchar profileNo)
+{
+    lastTransferOk = false;
+    if (!claim("cmd Failed 8c"))
+        return;
+    fillBlock(0x8C, {profileNo});
+    std::memcpy(dataBuffer, src128, 128);
+    lastTransferOk = hidQuery(128);
+    std::memcpy(src128, dataBuffer, 128);
+}
