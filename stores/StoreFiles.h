@@ -28,4 +28,9 @@ bool copyIfAbsent(const QString &source, const QString &target);
 // QVariant(QString).toList() would split a string into characters.)
 QVariantList toList(const QVariant &value);
 
+// A value in its text form. A list value (what the INI reader makes of a text written with
+// unquoted commas) is joined with `listSeparator` instead of becoming an empty text; an
+// invalid variant gives "".
+QString toText(const QVariant &value, const QString &listSeparator = QStringLiteral(", "));
+
 } // namespace StoreFiles

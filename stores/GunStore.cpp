@@ -1,0 +1,88 @@
+#include "GunStore.h"
+#include <QFile>
+#include <QSettings>
+
+namespace {
+const QString group = QStringLiteral("gunData/");
+}
+
+GunStore::GunStore(const QString &modulesDir) : m_dir(modulesDir) {}
+
+QString GunStore::gunDataPath() const
+{
+    return m_dir + QStringLiteral("/gun/gunData.bin");
+}
+
+bool GunStore::mouseSaveGundata(const QVariant &index, const QVariantList &src6) const
+{
+    if (src6.size() < 6 || !QFile::exists(gunDataPath()))
+        return false;
+    QSettings file(gunDataPath(), QSettings::IniFormat);
+    file.setValue(group + index.toString(), src6.mid(0, 6));
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+bool GunStore::modifyGundata(const QVariant &modifyType, const QVariantList &src6) const
+{
+    if (!QFile::exists(gunDataPath()))
+        return false;
+    const int type = modifyType.toInt();
+    if (type == 0 && !src6.isEmpty()) {
+        QSettings file(gunDataPath(), QSettings::IniFormat);
+        file.remove(group + src6[0].toString());
+        file.sync();
+        return file.status() == QSettings::NoError;
+    }
+    if (type == 1 && src6.size() >= 7) {
+        QSettings file(gunDataPath(), QSettings::IniFormat);
+        file.remove(group + src6[6].toString());
+        file.setValue(group + src6[0].toString(), src6.mid(1, 5));
+        file.sync();
+        return file.status() == QSettings::NoError;
+    }
+    return false;
+}
+
+QVariantList GunStore::getGunData(const QVariant &name) const
+{
+    if (!QFile::exists(gunDataPath()))
+        return {};
+    QSettings file(gunDataPath(), QSettings::IniFormat);
+    return StoreFiles::toList(file.value(group + name.toString()));
+}
+
+QStringList GunStore::getGunDataKey() const
+{
+    if (!QFile::exists(gunDataPath()))
+        return {};
+    QSettings file(gunDataPath(), QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("gunData"));
+    return file.childKeys();
+}
+
+QVariant GunStore::getXYSensitive(QSettings *profile, const QVariant &index)
+{
+    if (!profile)
+        return 4;
+    return profile->value(QStringLiteral("XYSensitive/") + index.toString(), 4);
+}
+
+QVariant GunStore::getselectGun(QSettings *profile, const QVariant &index)
+{
+    if (!profile)
+        return QString();
+    return profile->value(QStringLiteral("selectGun/") + index.toString(), QString());
+}
+
+void GunStore::setXYSensitive(QSettings *profile, const QVariant &index, const QVariant &xyData)
+{
+    if (profile)
+        profile->setValue(QStringLiteral("XYSensitive/") + index.toString(), xyData);
+}
+
+void GunStore::setSelectGun(QSettings *profile, const QVariant &index, const QVariant &xyData)
+{
+    if (profile)
+        profile->setValue(QStringLiteral("selectGun/") + index.toString(), xyData);
+}

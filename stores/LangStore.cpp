@@ -1,0 +1,35 @@
+#include "LangStore.h"
+#include "DpiSwitchTexts.h"
+#include <QFile>
+#include <QSettings>
+
+namespace {
+// A corrupt total must not make the loader build a huge list; no page has near this many texts.
+constexpr int maxTexts = 1 << 16;
+}
+
+LangStore::LangStore(const QString &modulesDir) : m_dir(modulesDir) {}
+
+QString LangStore::langFilePath(const QString &langCode) const
+{
+    return m_dir + QStringLiteral("/i18n/") + langCode + QStringLiteral(".ini");
+}
+
+QStringList LangStore::getLangStrings(const QString &typeStr, const QString &langCode) const
+{
+    const QString path = langFilePath(langCode);
+    if (!QFile::exists(path))
+        return {};
+    // Qt 6 reads INI files as UTF-8.
+    QSettings file(path, QSettings::IniFormat);
+    const QString prefix = typeStr + u'/';
+    const int total = qMin(file.value(prefix + QStringLiteral("total")).toInt(), maxTexts);
+    QStringList texts;
+    for (int i = 0; i < total; ++i)
+        texts.append(StoreFiles::toText(file.value(prefix + QString::number(i))));
+    if (typeStr == QLatin1String("other")) {
+        for (int i = 0; i < texts.size() && i < DpiSwitchTexts::count; ++i)
+            DpiSwitchTexts::set(i, texts[i]);
+    }
+    return texts;
+}
