@@ -1,0 +1,33 @@
+#pragma once
+#include <QApplication>
+#include <QString>
+
+class QLocalServer;
+
+// A GUI application of which one copy runs per executable and user. The first instance listens
+// on a local socket; a later one finds it there and can hand it a text message.
+class SingleApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    SingleApplication(int &argc, char **argv);
+    ~SingleApplication() override;
+
+    bool isRunning() const { return running; }
+    // Sends message to the running instance and waits up to timeout ms for its acknowledgement.
+    bool sendMessage(const QString &message, int timeout = 5000);
+
+    // Socket path derived from the executable's absolute path and the user; copies of the
+    // program in different folders do not see each other.
+    static QString endpointFor(const QString &executablePath);
+
+signals:
+    void messageReceived(const QString &message);
+
+private:
+    void acceptConnection();
+
+    QString endpoint;
+    QLocalServer *server = nullptr;
+    bool running = false;
+};

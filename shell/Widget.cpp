@@ -1,0 +1,214 @@
+#include "Widget.h"
+
+#include "DeviceMonitor.h"
+#include "DeviceTable.h"
+#include "Ui_Controler.h"
+#include "UserEvent.h"
+#include "myQQuickView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QSettings>
+#include <QThread>
+
+// Traces of what the shell shows and does, silent unless enabled with
+// QT_LOGGING_RULES="quillon.shell.debug=true".
+Q_LOGGING_CATEGORY(lcShell, "quillon.shell", QtInfoMsg)
+
+bool deviceConnected = false;
+
+namespace {
+const char *const menuStyle =
+    "QMenu { border: 1px solid rgb(100, 100, 100); background: rgb(68, 69, 73); } "
+    "QMenu::item { height: 22px; padding: 0px 25px 0px 20px; } "
+    "QMenu::item:enabled { color: rgb(225, 225, 225); } "
+    "QMenu::item:!enabled { color: rgb(155, 155, 155); } "
+    "QMenu::item:enabled:selected { color: rgb(230, 230, 230); background: rgba(255, 255, 255, 40); } "
+    "QMenu::separator { height: 1px; background: rgb(100, 100, 100); } "
+    "QMenu::indicator { width: 13px; height: 13px; } "
+    "QMenu::icon { padding-left: 2px; padding-right: 2px; } ";
+}
+
+Widget::Widget(QWidget *parent) : QWidget(parent)
+{
+    hid.owner = this;
+
+    uiControler = new Ui_Controler;
+    uiControler->attachWindow(this, &hid);
+    view()->setHidThread(&hid);
+
+    checkTimer.setInterval(checkDelayMs);
+    checkTimer.setSingleShot(true);
+    connect(&checkTimer, &QTimer::timeout, this, &Widget::checkDevice);
+
+    setupTrayIcon();
+
+    deviceMonitor = new DeviceMonitor(this);
+    connect(deviceMonitor, &DeviceMonitor::devicesChanged, this, &Widget::deviceChangeNotified);
+    if (!deviceMonitor->start())
+        qCDebug(lcShell) << "no device notifications; plug-in is not seen until restart";
+}
+
+Widget::~Widget()
+{
+    hid.stopNotify();
+    // The loop reads through the link; it must be over before the link goes.
+    hid.waitNotifyFinished();
+    uiControler->deleteLater();
+}
+
+myQQuickView *Widget::view() const
+{
+    return uiControler ? uiControler->view : nullptr;
+}
+
+void Widget::setupTrayIcon()
+{
+    trayIcon = new QSystemTrayIcon(this);
+    auto *quit = new QAction(tr("Quit (&Q)"), this);
+    connect(quit, &QAction::triggered, this, &Widget::exitSYS);
+    auto *menu = new QMenu(this);
+    menu->addAction(quit);
+    menu->setStyleSheet(QString::fromLatin1(menuStyle));
+    trayIcon->setContextMenu(menu);
+    trayIcon->setToolTip(QStringLiteral("ORVANE QUILLON MOUSE Q88"));
+    trayIcon->setIcon(QIcon(QStringLiteral("./modules/img/logo.ico")));
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &Widget::trayIconActivated);
+    trayIcon->setVisible(true);
+}
+
+void Widget::deviceChangeNotified()
+{
+    if (!hid.notifyRunning)
+        checkTimer.start();  // restarts a running wait
+}
+
+void Widget::customEvent(QEvent *event)
+{
+    if (event->type() == UserEvent::eventType
+        && static_cast<UserEvent *>(event)->code == UserEvent::runUICode)
+        view()->runUI();
+}
+
+void Widget::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick && deviceConnected)
+        requestRestore();
+}
+
+void Widget::receiveMessage(QString)
+{
+    if (deviceConnected)
+        requestRestore();
+}
+
+void Widget::requestRestore()
+{
+    // Handled after the current event, like a posted window message.
+    QMetaObject::invokeMethod(this, &Widget::restoreWindow, Qt::QueuedConnection);
+}
+
+void Widget::restoreWindow()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        setVisible(true);
+    raise();
+    activateWindow();
+}
+
+void Widget::checkDevice()
+{
+    QSettings config(QStringLiteral("./modules/setting/apConfig.bin"), QSettings::IniFormat);
+    DeviceTable::Table table = DeviceTable::read(config);
+    DeviceTable::resolveAll(table);
+    hid.deviceList = table;
+
+    bool found = false;
+    for (int n = 0; n < table.size() && !found; ++n) {
+        if (!table[n]->path.isEmpty())
+            found = hid.chkDeviceIsEnCode(n);
+    }
+
+    myQQuickView *v = view();
+    if (found) {
+        qDebug() << "Device Connect";
+        v->clearHidBusy();
+        deviceConnected = true;
+        trayIcon->showMessage(QStringLiteral("Info"), QStringLiteral("Detect Device"),
+                              QSystemTrayIcon::Information, 10000);
+        qCDebug(lcShell).noquote() << "balloon:" << "Detect Device";
+        hid.startNotify(hid.currentIndex);
+        if (icType() == QLatin1String("560")) {
+            v->mouseReadProfile(0);
+            v->mouseReadProfile(1);
+            if (isGun()) {
+                v->mouseReadProfile(2);
+                v->mouseReadProfile(3);
+                v->mouseReadProfile(4);
+            }
+        }
+        v->setEnabled(true);
+        v->initUI();
+        QCoreApplication::postEvent(this, new UserEvent(UserEvent::runUICode));
+    } else {
+        qDebug() << "Device DisConnect";
+        deviceConnected = false;
+        setVisible(false);
+    }
+}
+
+void Widget::exitSYS()
+{
+    hid.stopNotify();
+    QCoreApplication::exit(0);
+}
+
+// The link hands these over on the GUI thread; a call from elsewhere is re-posted there.
+bool Widget::isGun() const
+{
+    return view() && view()->isGun;
+}
+
+QString Widget::icType() const
+{
+    return view() ? view()->icType : QString();
+}
+
+void Widget::setCurrentDPI(int stage)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, stage] { setCurrentDPI(stage); }, Qt::QueuedConnection);
+        return;
+    }
+    qCDebug(lcShell) << "setCurrentDPI" << stage;
+    if (view())
+        view()->setCurrentDPI(stage);
+}
+
+void Widget::showBalloon(const QString &title, const QString &text)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, title, text] { showBalloon(title, text); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    trayIcon->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+    qCDebug(lcShell).noquote() << "balloon:" << text;
+}
+
+void Widget::disableView()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { disableView(); }, Qt::QueuedConnection);
+        return;
+    }
+    qCDebug(lcShell) << "view disabled";
+    if (view())
+        view()->setEnabled(false);
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include "HidLinkOwner.h"
+#include "Hid_Thread.h"
+
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+class Ui_Controler;
+class DeviceMonitor;
+class myQQuickView;
+
+// Set by checkDevice(): a mouse answered. Restore requests are honoured only while it is true.
+extern bool deviceConnected;
+
+// The frameless main window: owns the device link, the QML host and the tray icon. It stays
+// hidden while no mouse is connected.
+class Widget : public QWidget, public HidLinkOwner
+{
+    Q_OBJECT
+public:
+    explicit Widget(QWidget *parent = nullptr);
+    ~Widget() override;
+
+    QTimer checkTimer;
+    Ui_Controler *uiControler = nullptr;
+    Hid_Thread hid;
+    QSystemTrayIcon *trayIcon = nullptr;
+
+    static constexpr int checkDelayMs = 2048;
+
+    myQQuickView *view() const;
+
+    // A device came or went: check again once the burst is over, unless the notification loop
+    // is watching the mouse anyway.
+    void deviceChangeNotified();
+
+    // HidLinkOwner
+    bool isGun() const override;
+    QString icType() const override;
+    void setCurrentDPI(int stage) override;
+    void showBalloon(const QString &title, const QString &text) override;
+    void disableView() override;
+
+protected:
+    void customEvent(QEvent *event) override;
+
+public slots:
+    void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    void checkDevice();
+    void exitSYS();
+    void receiveMessage(QString message);
+
+private:
+    void setupTrayIcon();
+    void requestRestore();
+    void restoreWindow();
+
+    DeviceMonitor *deviceMonitor = nullptr;
+};
