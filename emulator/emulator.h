@@ -3,6 +3,7 @@
 // The shared library (libhidapi-hidraw.so.0) runs the same code, configured from the
 // environment (QUILLON_EMU_CONFIG, QUILLON_EMU_CONTROL, QUILLON_EMU_LOG).
 #include <string>
+#include <vector>
 
 namespace emu {
 
@@ -20,5 +21,18 @@ void setLogPath(const std::string &path);
 // Replaces the log clock (seconds since load) with the given function, e.g. a test's virtual
 // clock; nullptr restores the monotonic clock.
 void setClock(double (*secondsNow)());
+
+// What the last reset() found wrong in its configuration (one text per problem).
+std::vector<std::string> configErrors();
+
+// Serves the control grammar on a Unix stream socket at socketPath (replacing a stale socket
+// file there), one command per line, until stopControl(). False when the socket cannot be set
+// up. A second call moves the listener to the new path.
+bool startControl(const std::string &socketPath);
+void stopControl();
+
+// What the shared library does when it is loaded: reset() from QUILLON_EMU_CONFIG, the log at
+// QUILLON_EMU_LOG, the control socket at QUILLON_EMU_CONTROL (each only when set).
+void configureFromEnvironment();
 
 } // namespace emu
