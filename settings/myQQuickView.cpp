@@ -1,0 +1,421 @@
+#include "myQQuickView.h"
+#include "HidThreadLink.h"
+#include "Hid_Thread.h"
+#include "PointerSettings.h"
+#include "PointerValues.h"
+
+#include <QFocusEvent>
+#include <QMetaObject>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QThread>
+
+myQQuickView::myQQuickView(QWidget *parent)
+    : QQuickWidget(parent), fileDialog(runModalFileDialog), pointer(PointerSettings::system())
+{
+    setObjectName(QStringLiteral("ui_View"));
+    DeviceFamily &f = ops.family;
+    f.isColorful = files.getGlobalData(QStringLiteral("mouse/isColorful")).toBool();
+    f.isGun = files.getGlobalData(QStringLiteral("mouse/isGun")).toBool();
+    f.icType = files.getGlobalData(QStringLiteral("mouse/icType")).toString();
+    f.is55328 = files.getGlobalData(QStringLiteral("mouse/is55328")).toBool();
+    f.is571 = files.getGlobalData(QStringLiteral("mouse/is571")).toBool();
+}
+
+myQQuickView::~myQQuickView() = default;
+
+void myQQuickView::setDeviceLink(Hid_Thread *link)
+{
+    hid = link;
+    hidLink = link ? std::make_unique<HidThreadLink>(link) : nullptr;
+    ops.setLink(hidLink.get());
+}
+
+void myQQuickView::setFileDialog(FileDialogFunction dialog)
+{
+    fileDialog = std::move(dialog);
+}
+
+void myQQuickView::setPointerSettings(PointerSettings *settings)
+{
+    pointer = settings ? settings : PointerSettings::system();
+}
+
+QString myQQuickView::chooseFile(bool save, const QString &title, const QString &filter)
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return fileDialog ? fileDialog(this, {save, title, desktop, filter}) : QString();
+}
+
+QList<QSettings *> myQQuickView::profileList() const
+{
+    QList<QSettings *> list;
+    for (int n = 0; n < ProfileFiles::profileCount; ++n)
+        list.append(files.profile(n));
+    return list;
+}
+
+void myQQuickView::callRoot(const char *function, Qt::ConnectionType type, const QVariantList &args)
+{
+    QObject *root = rootObject();
+    if (!root)
+        return;
+    switch (args.size()) {
+    case 0:
+        QMetaObject::invokeMethod(root, function, type);
+        break;
+    case 1:
+        QMetaObject::invokeMethod(root, function, type, Q_ARG(QVariant, args[0]));
+        break;
+    case 2:
+        QMetaObject::invokeMethod(root, function, type, Q_ARG(QVariant, args[0]), Q_ARG(QVariant, args[1]));
+        break;
+    case 4:
+        QMetaObject::invokeMethod(root, function, type, Q_ARG(QVariant, args[0]), Q_ARG(QVariant, args[1]),
+                                  Q_ARG(QVariant, args[2]), Q_ARG(QVariant, args[3]));
+        break;
+    default:
+        Q_UNREACHABLE();
+    }
+}
+
+void myQQuickView::forwardKeyboard(int usbCode, bool pressed)
+{
+    callRoot("detectKeyboard", Qt::QueuedConnection, {pressed, usbCode & 0xFF});
+}
+
+void myQQuickView::forwardMouse(uint code, bool pressed, uint x, uint y)
+{
+    callRoot("detectMouse", Qt::QueuedConnection, {pressed, code, x, y});
+}
+
+void myQQuickView::focusInEvent(QFocusEvent *event)
+{
+    // The base class hands focus on to the QML scene; without it text fields get no keys.
+    QQuickWidget::focusInEvent(event);
+    update();
+    event->accept();
+}
+
+// ---- slots, in the order of the pages' interface ----
+
+void myQQuickView::clearHidBusy()
+{
+    if (hid)
+        hid->hidIdle = true;
+}
+
+void myQQuickView::initUI()
+{
+    callRoot("initUI", Qt::QueuedConnection);
+}
+
+void myQQuickView::runUI()
+{
+    callRoot("run", Qt::QueuedConnection);
+}
+
+void myQQuickView::resetApconfig()
+{
+    if (!files.resetGlobal())
+        qWarning("resetApconfig: could not copy %s", qPrintable(files.factoryGlobalPath()));
+}
+
+bool myQQuickView::loadMacroFile(QVariant macroFileName)
+{
+    if (!MacroStore::isValidMacroName(macroFileName.toString()))
+        return false;
+    const QString path = chooseFile(false, tr("Open File"), tr("Macro(*.mc)"));
+    return macros.loadMacroFile(macroFileName, path);
+}
+
+void myQQuickView::saveMacroFile(QVariant macroFileName)
+{
+    if (!MacroStore::isValidMacroName(macroFileName.toString()))
+        return;
+    const QString path = chooseFile(true, tr("Save File"), tr("Macro(*.mc)"));
+    if (!path.isEmpty() && !macros.saveMacroFile(macroFileName, path))
+        qWarning("saveMacroFile: could not write %s", qPrintable(path));
+}
+
+bool myQQuickView::loadProfile(int profile)
+{
+    const QString path = chooseFile(false, tr("Open File"), tr("Profile(*.pf)"));
+    if (path.isEmpty())
+        return false;
+    return files.replaceProfile(profile, path);
+}
+
+void myQQuickView::saveProfile(int profile)
+{
+    const QString path = chooseFile(true, tr("Save File"), tr("Profile(*.pf)"));
+    if (!path.isEmpty() && !files.exportProfile(profile, path))
+        qWarning("saveProfile: could not write %s", qPrintable(path));
+}
+
+void myQQuickView::resetProfile(int profile)
+{
+    if (!files.resetProfile(profile))
+        qWarning("resetProfile: could not reset profile %d", profile);
+}
+
+void myQQuickView::copyProfile(int destprofile, int srcprofile)
+{
+    if (!files.copyProfile(destprofile, srcprofile))
+        qWarning("copyProfile: could not copy profile %d over %d", srcprofile, destprofile);
+}
+
+QStringList myQQuickView::getLangStrings(QString typeStr, QString langCode)
+{
+    return langs.getLangStrings(typeStr, langCode);
+}
+
+QVariant myQQuickView::createMacroIni(QVariant name, QVariant macroIndex)
+{
+    return macros.createMacroIni(name, macroIndex);
+}
+
+QVariant myQQuickView::updataNameList(QVariant type, QStringList nameList)
+{
+    return names.updataNameList(type, nameList);
+}
+
+QVariant myQQuickView::modifyMacroNameUpdateProfile(QVariant oldname, QVariant newname)
+{
+    return macros.modifyMacroNameUpdateProfile(oldname, newname, profileList());
+}
+
+void myQQuickView::deleteMacroUpdateProfile(QVariant macroName)
+{
+    macros.deleteMacroUpdateProfile(macroName, profileList(), files.defaults());
+}
+
+QVariant myQQuickView::deleteMacroIni(QVariant name)
+{
+    return macros.deleteMacroIni(name);
+}
+
+QVariantList myQQuickView::getNameList(QVariant type)
+{
+    return names.getNameList(type);
+}
+
+QVariant myQQuickView::saveMacroIni(QVariant name, QStringList macros, QVariant repeat)
+{
+    return this->macros.saveMacroIni(name, macros, repeat);
+}
+
+QVariant myQQuickView::mouseSendMacroData(QVariantList macroData, QVariant macroIndex)
+{
+    return ops.sendMacroData(macroData, macroIndex);
+}
+
+QStringList myQQuickView::loadMacroIni(QVariant name)
+{
+    return macros.loadMacroIni(name);
+}
+
+void myQQuickView::mouseSaveGundata(QVariant index, QVariantList src6)
+{
+    guns.mouseSaveGundata(index, src6);
+}
+
+void myQQuickView::mouseSendGundata(int mode, QVariantList data)
+{
+    ops.sendGunData(mode, data);
+}
+
+void myQQuickView::modifyGundata(QVariant modifyType, QVariantList src6)
+{
+    guns.modifyGundata(modifyType, src6);
+}
+
+QVariantList myQQuickView::getGunData(QVariant name)
+{
+    return guns.getGunData(name);
+}
+
+QStringList myQQuickView::getGunDataKey()
+{
+    return guns.getGunDataKey();
+}
+
+QVariant myQQuickView::getXYSensitive(QVariant index)
+{
+    return GunStore::getXYSensitive(files.current(), index);
+}
+
+QVariant myQQuickView::getselectGun(QVariant index)
+{
+    return GunStore::getselectGun(files.current(), index);
+}
+
+void myQQuickView::setXYSensitive(QVariant index, QVariant xyData)
+{
+    GunStore::setXYSensitive(files.current(), index, xyData);
+}
+
+void myQQuickView::setSelectGun(QVariant index, QVariant xyData)
+{
+    GunStore::setSelectGun(files.current(), index, xyData);
+}
+
+void myQQuickView::setCurrentProfile(int profile)
+{
+    files.setCurrentProfile(profile);
+}
+
+void myQQuickView::mouseSetKeyboardoption(uchar byte1, uchar byte2, uchar byte3, uchar byte4)
+{
+    ops.setKeyboardOption(byte1, byte2, byte3, byte4);
+}
+
+void myQQuickView::mouseSetReportRate(uchar rate)
+{
+    ops.setReportRate(rate);
+}
+
+void myQQuickView::mouseSetCurrentDPI(uchar currentDPI)
+{
+    ops.setCurrentDpi(currentDPI);
+}
+
+void myQQuickView::mouseResetKeyMatrix()
+{
+    ops.resetKeyMatrix(files.baseMatrix());
+}
+
+QVariant myQQuickView::mouseGetCurrentDPI()
+{
+    return ops.currentDpi();
+}
+
+void myQQuickView::mouseSetKeyMatrix(QVariantList src64, bool isSendData, QVariantList otherParam)
+{
+    const std::optional<KeyMatrix::Matrix> stored = KeyMatrix::storedMatrix(src64);
+    if (!stored) {
+        qWarning("mouseSetKeyMatrix: expected 64 numbers, got %d; nothing stored or sent", int(src64.size()));
+        return;
+    }
+    // The profile is written before anything is sent, so a failed transfer loses nothing.
+    files.storeKeyMatrix(src64);
+    if (isSendData)
+        ops.sendKeyMatrix(*stored, files.baseMatrix(), otherParam);
+}
+
+void myQQuickView::mouseSetDpi(int dpiCount, QString sensorType, QVariantList dpiValueArray)
+{
+    ops.setDpi(dpiCount, sensorType, dpiValueArray);
+}
+
+void myQQuickView::mouseSetRGBEffect(uchar effect, uchar option1, uchar option2)
+{
+    ops.setRGBEffect(effect, option1, option2);
+}
+
+void myQQuickView::mouseSetRGBColor(uchar type, QVariantList src24)
+{
+    ops.setRGBColor(type, src24);
+}
+
+void myQQuickView::mouseSetFixColor(QVariantList src3)
+{
+    ops.setFixColor(src3);
+}
+
+void myQQuickView::mouseSetProfile(uint profileNo)
+{
+    ops.setProfile(profileNo);
+}
+
+void myQQuickView::mouseReadProfile(uint profileNo)
+{
+    ops.readProfile(profileNo);
+}
+
+QVariant myQQuickView::mouseReadCurrentProfile()
+{
+    return ops.currentProfile();
+}
+
+void myQQuickView::mouseSwitchKeyMatrix(int indexNo)
+{
+    ops.switchKeyMatrix(indexNo);
+}
+
+QVariantList myQQuickView::GetKeyboardoption()
+{
+    return ops.keyboardOption();
+}
+
+void myQQuickView::mouseSetCursorSpeed(uint cursorSpeed)
+{
+    PointerValues::setCursorSpeed(*pointer, cursorSpeed);
+}
+
+void myQQuickView::mouseSetVerticalScrollLines(uint lines)
+{
+    PointerValues::setVerticalScrollLines(*pointer, lines);
+}
+
+void myQQuickView::mouseSetDoubleClickSpeed(uint speed)
+{
+    PointerValues::setDoubleClickSpeed(*pointer, speed);
+}
+
+QVariantList myQQuickView::mouseGetKeydefine(QVariant index, bool fromDefault)
+{
+    return files.keyDefine(index.toString(), fromDefault);
+}
+
+void myQQuickView::openUpdateExe()
+{
+    // Updates come from the distribution's packages; there is nothing to start.
+}
+
+QVariant myQQuickView::getData(QVariant key, bool isRecovery)
+{
+    return files.getData(key.toString(), isRecovery);
+}
+
+QVariant myQQuickView::getGlobalData(QVariant key)
+{
+    return files.getGlobalData(key.toString());
+}
+
+QVariantList myQQuickView::getDataList(QVariant key, bool isRecovery)
+{
+    return files.getDataList(key.toString(), isRecovery);
+}
+
+void myQQuickView::setData(QVariant key, QVariant data)
+{
+    files.setData(key.toString(), data);
+}
+
+void myQQuickView::setGlobalData(QVariant key, QVariant tmpdata)
+{
+    files.setGlobalData(key.toString(), tmpdata);
+}
+
+void myQQuickView::setDataList(QVariant key, QVariantList datalist)
+{
+    files.setDataList(key.toString(), datalist);
+}
+
+void myQQuickView::setBusy(int busyTime)
+{
+    callRoot("setProtectUI", Qt::DirectConnection, {busyTime});
+}
+
+void myQQuickView::setCurrentDPI(int dpiValue)
+{
+    if (QThread::currentThread() == thread()) {
+        callRoot("setCurrentDPI", Qt::DirectConnection, {dpiValue});
+        return;
+    }
+    // From the notification loop's pool thread: the QML function runs on the GUI thread.
+    QMetaObject::invokeMethod(
+        this, [this, dpiValue] { callRoot("setCurrentDPI", Qt::DirectConnection, {dpiValue}); },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,132 @@
+#pragma once
+#include "DeviceFamily.h"
+#include "FileDialogs.h"
+#include "GunStore.h"
+#include "LangStore.h"
+#include "MacroStore.h"
+#include "MouseOperations.h"
+#include "NameListStore.h"
+#include "ProfileFiles.h"
+
+#include <QQuickWidget>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+class Hid_Thread;
+class HidThreadLink;
+class PointerSettings;
+
+// The QML host view and the settings controller the pages reach as ui_View. Its slots are
+// the pages' interface (names, parameters and their order are fixed); the rules behind them
+// live in ProfileFiles, MouseOperations, the stores and the encoding namespaces.
+class myQQuickView : public QQuickWidget
+{
+    Q_OBJECT
+public:
+    explicit myQQuickView(QWidget *parent = nullptr);
+    ~myQQuickView() override;
+
+    // The device link every device command goes to (null: commands are dropped).
+    void setDeviceLink(Hid_Thread *link);
+    Hid_Thread *deviceLink() const { return hid; }
+
+    // Family flags cached at construction.
+    bool isColorful() const { return ops.family.isColorful; }
+    bool isGun() const { return ops.family.isGun; }
+    QString icType() const { return ops.family.icType; }
+    bool is55328() const { return ops.family.is55328; }
+    bool is571() const { return ops.family.is571; }
+
+    // Captured input for the QML root's detectKeyboard / detectMouse (queued).
+    void forwardKeyboard(int usbCode, bool pressed);
+    void forwardMouse(uint code, bool pressed, uint x, uint y);
+
+    // Seams: the file dialog of the import/export operations and the desktop's pointer
+    // settings. Both default to the real ones.
+    void setFileDialog(FileDialogFunction dialog);
+    void setPointerSettings(PointerSettings *settings);
+
+    ProfileFiles &profileFiles() { return files; }
+    MouseOperations &mouse() { return ops; }
+
+public slots:
+    void clearHidBusy();
+    void initUI();
+    void runUI();
+    void resetApconfig();
+    bool loadMacroFile(QVariant macroFileName);
+    void saveMacroFile(QVariant macroFileName);
+    bool loadProfile(int profile);
+    void saveProfile(int profile);
+    void resetProfile(int profile);
+    void copyProfile(int destprofile, int srcprofile);
+    QStringList getLangStrings(QString typeStr, QString langCode);
+    QVariant createMacroIni(QVariant name, QVariant macroIndex);
+    QVariant updataNameList(QVariant type, QStringList nameList);
+    QVariant modifyMacroNameUpdateProfile(QVariant oldname, QVariant newname);
+    void deleteMacroUpdateProfile(QVariant macroName);
+    QVariant deleteMacroIni(QVariant name);
+    QVariantList getNameList(QVariant type);
+    QVariant saveMacroIni(QVariant name, QStringList macros, QVariant repeat);
+    QVariant mouseSendMacroData(QVariantList macroData, QVariant macroIndex);
+    QStringList loadMacroIni(QVariant name);
+    void mouseSaveGundata(QVariant index, QVariantList src6);
+    void mouseSendGundata(int, QVariantList);
+    void modifyGundata(QVariant modifyType, QVariantList src6);
+    QVariantList getGunData(QVariant name);
+    QStringList getGunDataKey();
+    QVariant getXYSensitive(QVariant index);
+    QVariant getselectGun(QVariant index);
+    void setXYSensitive(QVariant index, QVariant xyData);
+    void setSelectGun(QVariant index, QVariant xyData);
+    void setCurrentProfile(int profile);
+    void mouseSetKeyboardoption(uchar byte1, uchar byte2, uchar byte3, uchar byte4);
+    void mouseSetReportRate(uchar rate);
+    void mouseSetCurrentDPI(uchar currentDPI);
+    void mouseResetKeyMatrix();
+    QVariant mouseGetCurrentDPI();
+    void mouseSetKeyMatrix(QVariantList src64, bool isSendData, QVariantList otherParam);
+    void mouseSetDpi(int dpiCount, QString sensorType, QVariantList dpiValueArray);
+    void mouseSetRGBEffect(uchar effect, uchar option1, uchar option2);
+    void mouseSetRGBColor(uchar type, QVariantList src24);
+    void mouseSetFixColor(QVariantList src3);
+    void mouseSetProfile(uint profileNo);
+    void mouseReadProfile(uint profileNo);
+    QVariant mouseReadCurrentProfile();
+    void mouseSwitchKeyMatrix(int indexNo);
+    QVariantList GetKeyboardoption();
+    void mouseSetCursorSpeed(uint cursorSpeed);
+    void mouseSetVerticalScrollLines(uint lines);
+    void mouseSetDoubleClickSpeed(uint speed);
+    QVariantList mouseGetKeydefine(QVariant index, bool);
+    void openUpdateExe();
+    QVariant getData(QVariant key, bool isRecovery);
+    QVariant getGlobalData(QVariant key);
+    QVariantList getDataList(QVariant key, bool isRecovery);
+    void setData(QVariant key, QVariant data);
+    void setGlobalData(QVariant key, QVariant tmpdata);
+    void setDataList(QVariant key, QVariantList datalist);
+    void setBusy(int busyTime);
+    void setCurrentDPI(int dpiValue);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    QString chooseFile(bool save, const QString &title, const QString &filter);
+    QList<QSettings *> profileList() const;
+    void callRoot(const char *function, Qt::ConnectionType type, const QVariantList &args = {});
+
+    Hid_Thread *hid = nullptr;
+    std::unique_ptr<HidThreadLink> hidLink;
+    ProfileFiles files;
+    MouseOperations ops;
+    MacroStore macros;
+    NameListStore names;
+    GunStore guns;
+    LangStore langs;
+    FileDialogFunction fileDialog;
+    PointerSettings *pointer = nullptr;
+};
