@@ -4,6 +4,16 @@
 
 namespace {
 const QString group = QStringLiteral("gunData/");
+
+// Records are kept as text, as they read back from the file; writing them as text keeps a
+// read in this process (served from QSettings' cache) the same as a read in another one.
+QStringList texts(const QVariantList &values)
+{
+    QStringList out;
+    for (const QVariant &v : values)
+        out.append(v.toString());
+    return out;
+}
 }
 
 GunStore::GunStore(const QString &modulesDir) : m_dir(modulesDir) {}
@@ -18,7 +28,7 @@ bool GunStore::mouseSaveGundata(const QVariant &index, const QVariantList &src6)
     if (src6.size() < 6 || !QFile::exists(gunDataPath()))
         return false;
     QSettings file(gunDataPath(), QSettings::IniFormat);
-    file.setValue(group + index.toString(), src6.mid(0, 6));
+    file.setValue(group + index.toString(), texts(src6.mid(0, 6)));
     file.sync();
     return file.status() == QSettings::NoError;
 }
@@ -37,7 +47,7 @@ bool GunStore::modifyGundata(const QVariant &modifyType, const QVariantList &src
     if (type == 1 && src6.size() >= 7) {
         QSettings file(gunDataPath(), QSettings::IniFormat);
         file.remove(group + src6[6].toString());
-        file.setValue(group + src6[0].toString(), src6.mid(1, 5));
+        file.setValue(group + src6[0].toString(), texts(src6.mid(1, 5)));
         file.sync();
         return file.status() == QSettings::NoError;
     }
@@ -49,7 +59,10 @@ QVariantList GunStore::getGunData(const QVariant &name) const
     if (!QFile::exists(gunDataPath()))
         return {};
     QSettings file(gunDataPath(), QSettings::IniFormat);
-    return StoreFiles::toList(file.value(group + name.toString()));
+    QVariantList record;
+    for (const QVariant &v : StoreFiles::toList(file.value(group + name.toString())))
+        record.append(v.toString());
+    return record;
 }
 
 QStringList GunStore::getGunDataKey() const

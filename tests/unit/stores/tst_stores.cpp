@@ -1,0 +1,659 @@
+// Store tests on real files in a temporary folder. Read-backs use a fresh QSettings on a file
+// written by another object, or a child process (this binary started with --child).
+#include "DpiSwitchTexts.h"
+#include "GunStore.h"
+#include "LangStore.h"
+#include "MacroStore.h"
+#include "NameListStore.h"
+#include "StoreFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+QStringList listing(const QString &dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(QDir(dir).relativeFilePath(it.next()));
+    entries.sort();
+    return entries;
+}
+
+QStringList strings(const QVariantList &items)
+{
+    QStringList out;
+    for (const QVariant &v : items)
+        out.append(v.toString());
+    return out;
+}
+
+// The child side: one store read, printed as a JSON array of strings.
+int runChild(const QStringList &args)
+{
+    const QString action = args.value(0), dir = args.value(1);
+    QStringList result;
+    if (action == QLatin1String("loadMacroIni"))
+        result = MacroStore(dir).loadMacroIni(args.value(2));
+    else if (action == QLatin1String("getNameList"))
+        result = strings(NameListStore(dir).getNameList(args.value(2).toUInt()));
+    else if (action == QLatin1String("getGunData"))
+        result = strings(GunStore(dir).getGunData(args.value(2)));
+    else if (action == QLatin1String("getLangStrings")) {
+        result = LangStore(dir).getLangStrings(args.value(2), args.value(3));
+        for (int i = 0; i < DpiSwitchTexts::count; ++i)
+            result.append(DpiSwitchTexts::get(i));
+    } else
+        return 2;
+    std::fputs(QJsonDocument(QJsonArray::fromStringList(result)).toJson(QJsonDocument::Compact).constData(),
+               stdout);
+    return 0;
+}
+
+QStringList inChild(const QStringList &args)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
+    if (!child.waitForFinished(30000) || child.exitCode() != 0)
+        return {QStringLiteral("<child failed>")};
+    QStringList out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(child.readAllStandardOutput()).array())
+        out.append(v.toString());
+    return out;
+}
+
+} // namespace
+
+class TstStores : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString dir;  // the modules folder of the test
+
+    QString path(const QString &rel) const { return dir + u'/' + rel; }
+
+    // Ten profile files and a default profile, owned here as the controller owns them.
+    struct Profiles {
+        std::vector<std::unique_ptr<QSettings>> files;
+        std::unique_ptr<QSettings> defaults;
+        QList<QSettings *> list() const
+        {
+            QList<QSettings *> l;
+            for (const auto &f : files)
+                l.append(f.get());
+            return l;
+        }
+    };
+    Profiles openProfiles() const
+    {
+        Profiles p;
+        for (int n = 1; n <= 10; ++n)
+            p.files.push_back(std::make_unique<QSettings>(
+                path(QStringLiteral("setting/p%1.bin").arg(n)), QSettings::IniFormat));
+        p.defaults = std::make_unique<QSettings>(path(QStringLiteral("setting/pD.bin")), QSettings::IniFormat);
+        return p;
+    }
+
+private slots:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+        dir = tmp->path() + QStringLiteral("/modules");
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/macro")));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/setting")));
+        DpiSwitchTexts::reset();
+    }
+
+    // ---- macro files ----
+
+    void macroCreateSaveLoad()
+    {
+        MacroStore store(dir);
+        QVERIFY(store.createMacroIni(QStringLiteral("Macro_0"), 0));
+        {
+            QSettings fresh(store.macroFilePath(QStringLiteral("Macro_0")), QSettings::IniFormat);
+            QCOMPARE(fresh.value("config/index").toUInt(), 0u);
+            QCOMPARE(fresh.value("config/total").toInt(), 0);
+            QCOMPARE(fresh.value("config/repeat").toInt(), 1);
+            QCOMPARE(fresh.value("config/did").toInt(), -1);
+            QVERIFY(!fresh.childGroups().contains("macro"));
+        }
+        const QStringList events{"1,A", "0,50", "2,A", "1,\\", "2,\u25ba", "3,MS-L", "4,MS-L"};
+        QVERIFY(store.saveMacroIni(QStringLiteral("Macro_0"), events, 3));
+        // The comma forces quoting; the event reads back as one string.
+        QVERIFY(readAll(store.macroFilePath("Macro_0")).contains("0=\"1,A\""));
+        QCOMPARE(MacroStore(dir).loadMacroIni(QStringLiteral("Macro_0")), events + QStringList{"3"});
+        QCOMPARE(inChild({"loadMacroIni", dir, "Macro_0"}), events + QStringList{"3"});
+
+        // Saving keeps index and did, and drops events beyond the new list.
+        QVERIFY(store.saveMacroIni(QStringLiteral("Macro_0"), {"1,B"}, 2));
+        QSettings fresh(store.macroFilePath(QStringLiteral("Macro_0")), QSettings::IniFormat);
+        QCOMPARE(fresh.value("config/did").toInt(), -1);
+        QCOMPARE(fresh.value("config/index").toUInt(), 0u);
+        QCOMPARE(fresh.value("config/total").toInt(), 1);
+        QVERIFY(!fresh.contains("macro/1"));
+        QCOMPARE(store.loadMacroIni(QStringLiteral("Macro_0")), (QStringList{"1,B", "2"}));
+
+        // An empty list leaves just the repeat value.
+        QVERIFY(store.saveMacroIni(QStringLiteral("Macro_0"), {}, 5));
+        QCOMPARE(store.loadMacroIni(QStringLiteral("Macro_0")), QStringList{"5"});
+    }
+
+    void macroCreateOverExistingEvents()
+    {
+        MacroStore store(dir);
+        QVERIFY(store.createMacroIni(QStringLiteral("M"), 0));
+        QVERIFY(store.saveMacroIni(QStringLiteral("M"), {"1,A", "2,A"}, 4));
+        QVERIFY(store.createMacroIni(QStringLiteral("M"), 7));
+        QCOMPARE(store.loadMacroIni(QStringLiteral("M")), QStringList{"1"});
+        QSettings fresh(store.macroFilePath(QStringLiteral("M")), QSettings::IniFormat);
+        QCOMPARE(fresh.value("config/index").toUInt(), 7u);
+        QCOMPARE(fresh.value("macro/1").toString(), QStringLiteral("2,A"));  // left in place
+    }
+
+    void macroCreateMakesFolder()
+    {
+        QDir(path("macro")).removeRecursively();
+        QVERIFY(MacroStore(dir).createMacroIni(QStringLiteral("M"), 0));
+        QVERIFY(QFile::exists(path("macro/M.bin")));
+    }
+
+    void macroDefaultFolderIsRelativeToWorkingDirectory()
+    {
+        const QString old = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tmp->path()));
+        const bool created = MacroStore().createMacroIni(QStringLiteral("Here"), 0);
+        QDir::setCurrent(old);
+        QVERIFY(created);
+        QVERIFY(QFile::exists(path("macro/Here.bin")));
+    }
+
+    void macroLoadHandWrittenFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("missing event reads 0")
+            << QByteArray("[config]\ntotal=3\nrepeat=2\n[macro]\n0=\"1,A\"\n2=\"2,A\"\n")
+            << QStringList{"1,A", "0", "2,A", "2"};
+        QTest::newRow("missing repeat reads 0")
+            << QByteArray("[config]\ntotal=1\n[macro]\n0=\"0,50\"\n") << QStringList{"0,50", "0"};
+        QTest::newRow("no total") << QByteArray("[config]\nrepeat=1\n") << QStringList{"1"};
+        QTest::newRow("unquoted event keeps its comma")
+            << QByteArray("[config]\ntotal=1\nrepeat=1\n[macro]\n0=1,A\n") << QStringList{"1,A", "1"};
+        QTest::newRow("absurd total is bounded")
+            << QByteArray("[config]\ntotal=abc\nrepeat=1\n") << QStringList{"1"};
+    }
+    void macroLoadHandWrittenFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        writeFile(path("macro/H.bin"), content);
+        QCOMPARE(MacroStore(dir).loadMacroIni(QStringLiteral("H")), expected);
+    }
+
+    void macroMissingFile()
+    {
+        MacroStore store(dir);
+        const QStringList before = listing(dir);
+        QVERIFY(!store.saveMacroIni(QStringLiteral("Nope"), {"1,A"}, 1));
+        QCOMPARE(store.loadMacroIni(QStringLiteral("Nope")), QStringList());
+        QVERIFY(!store.deleteMacroIni(QStringLiteral("Nope")));
+        QCOMPARE(listing(dir), before);
+
+        QVERIFY(store.createMacroIni(QStringLiteral("Yes"), 0));
+        QVERIFY(store.deleteMacroIni(QStringLiteral("Yes")));
+        QVERIFY(!QFile::exists(path("macro/Yes.bin")));
+        // A name deleted and created again starts empty.
+        QVERIFY(store.createMacroIni(QStringLiteral("Yes"), 0));
+        QCOMPARE(store.loadMacroIni(QStringLiteral("Yes")), QStringList{"1"});
+    }
+
+    void macroNameRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("dot") << QStringLiteral(".");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+        QTest::newRow("slash") << QStringLiteral("a/b");
+        QTest::newRow("climbs to settings") << QStringLiteral("../setting/name");
+        QTest::newRow("backslash") << QStringLiteral("a\\b");
+        QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QTest::newRow("newline") << QStringLiteral("a\nb");
+        QTest::newRow("tab") << QStringLiteral("\t");
+        QTest::newRow("DEL") << QStringLiteral("x\x7f");
+        QTest::newRow("C1 control") << QStringLiteral("x\u0085");
+    }
+    void macroNameRefused()
+    {
+        QFETCH(QString, name);
+        MacroStore store(dir);
+        QVERIFY(!MacroStore::isValidMacroName(name));
+        writeFile(path("setting/name.bin"), "[macro]\nmacroName=a, b\n");
+        QVERIFY(store.createMacroIni(QStringLiteral("Good"), 0));
+        writeFile(path("exchange.mc"), "[config]\ntotal=0\nrepeat=1\n");
+        Profiles profiles = openProfiles();
+        profiles.files[0]->setValue("mouseKeyMatrix/3", QVariantList{4, 0, 3, 0});
+        profiles.files[0]->setValue("mouseMacroKey/3", name);
+        profiles.files[0]->setValue("mouseMacroKey/4", QStringLiteral("Good"));
+        profiles.defaults->setValue("mouseKeyMatrix/3", QVariantList{0, 0, 244, 0});
+        const QStringList before = listing(dir);
+        const QByteArray nameFile = readAll(path("setting/name.bin"));
+
+        QVERIFY(!store.createMacroIni(name, 0));
+        QVERIFY(!store.saveMacroIni(name, {"1,A"}, 1));
+        QCOMPARE(store.loadMacroIni(name), QStringList());
+        QVERIFY(!store.deleteMacroIni(name));
+        QVERIFY(!store.loadMacroFile(name, path("exchange.mc")));
+        QVERIFY(!store.saveMacroFile(name, path("out.mc")));
+        QVERIFY(!store.modifyMacroNameUpdateProfile(QStringLiteral("Good"), name, profiles.list()));
+        QVERIFY(!store.modifyMacroNameUpdateProfile(name, QStringLiteral("Other"), profiles.list()));
+        store.deleteMacroUpdateProfile(name, profiles.list(), profiles.defaults.get());
+
+        QCOMPARE(listing(dir), before);
+        QCOMPARE(readAll(path("setting/name.bin")), nameFile);
+        QCOMPARE(profiles.files[0]->value("mouseMacroKey/4").toString(), QStringLiteral("Good"));
+        QCOMPARE(strings(StoreFiles::toList(profiles.files[0]->value("mouseKeyMatrix/3"))),
+                 (QStringList{"4", "0", "3", "0"}));
+    }
+
+    void macroNamesTakenAsGiven()
+    {
+        MacroStore store(dir);
+        const QStringList names{" padded ", "m", "M", "宏 ►", "a,b", "a;b", "#x", "name.bin"};
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY2(store.createMacroIni(names[i], 0), qPrintable(names[i]));
+            QVERIFY(store.saveMacroIni(names[i], {QStringLiteral("0,%1").arg(i)}, 1));
+        }
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(QFile::exists(path("macro/" + names[i] + ".bin")));
+            QCOMPARE(store.loadMacroIni(names[i]), (QStringList{QStringLiteral("0,%1").arg(i), "1"}));
+        }
+        QVERIFY(!QFile::exists(path("macro/padded.bin")));
+    }
+
+    // ---- rename and unbind across profiles ----
+
+    void macroRenameRebindsSixProfiles()
+    {
+        MacroStore store(dir);
+        QVERIFY(store.createMacroIni(QStringLiteral("Old"), 0));
+        QVERIFY(store.saveMacroIni(QStringLiteral("Old"), {"1,A"}, 1));
+        {
+            Profiles p = openProfiles();
+            for (int n = 0; n < 10; ++n) {
+                p.files[n]->setValue("mouseMacroKey/2", QStringLiteral("Old"));
+                p.files[n]->setValue("mouseMacroKey/5", QStringLiteral("old"));
+                p.files[n]->setValue("mouseMacroKey/7", QStringLiteral("Other"));
+            }
+            QVERIFY(store.modifyMacroNameUpdateProfile(QStringLiteral("Old"), QStringLiteral("New"), p.list()));
+        }
+        QVERIFY(!QFile::exists(path("macro/Old.bin")));
+        QCOMPARE(store.loadMacroIni(QStringLiteral("New")), (QStringList{"1,A", "1"}));
+        for (int n = 1; n <= 10; ++n) {
+            QSettings fresh(path(QStringLiteral("setting/p%1.bin").arg(n)), QSettings::IniFormat);
+            QCOMPARE(fresh.value("mouseMacroKey/2").toString(), n <= 6 ? QStringLiteral("New") : QStringLiteral("Old"));
+            QCOMPARE(fresh.value("mouseMacroKey/5").toString(), QStringLiteral("old"));
+            QCOMPARE(fresh.value("mouseMacroKey/7").toString(), QStringLiteral("Other"));
+        }
+    }
+
+    void macroRenameFailuresChangeNothing()
+    {
+        MacroStore store(dir);
+        QVERIFY(store.createMacroIni(QStringLiteral("A"), 0));
+        QVERIFY(store.saveMacroIni(QStringLiteral("A"), {"1,A"}, 1));
+        QVERIFY(store.createMacroIni(QStringLiteral("B"), 0));
+        QVERIFY(store.saveMacroIni(QStringLiteral("B"), {"1,B"}, 1));
+        Profiles p = openProfiles();
+        p.files[0]->setValue("mouseMacroKey/0", QStringLiteral("A"));
+        p.files[1]->setValue("mouseMacroKey/0", QStringLiteral("Missing"));
+
+        // Onto another existing macro: both files stay, no button is rebound to B.
+        QVERIFY(!store.modifyMacroNameUpdateProfile(QStringLiteral("A"), QStringLiteral("B"), p.list()));
+        QCOMPARE(store.loadMacroIni(QStringLiteral("A")), (QStringList{"1,A", "1"}));
+        QCOMPARE(store.loadMacroIni(QStringLiteral("B")), (QStringList{"1,B", "1"}));
+        QCOMPARE(p.files[0]->value("mouseMacroKey/0").toString(), QStringLiteral("A"));
+
+        // A macro without a file.
+        QVERIFY(!store.modifyMacroNameUpdateProfile(QStringLiteral("Missing"), QStringLiteral("C"), p.list()));
+        QCOMPARE(p.files[1]->value("mouseMacroKey/0").toString(), QStringLiteral("Missing"));
+        QVERIFY(!QFile::exists(path("macro/C.bin")));
+    }
+
+    void macroUnbind()
+    {
+        MacroStore store(dir);
+        {
+            Profiles p = openProfiles();
+            p.defaults->setValue("mouseKeyMatrix/3", QVariantList{0, 0, 244, 0});
+            p.defaults->setValue("mouseKeyMatrix/4", QVariantList{0, 0, 243, 0});
+            p.defaults->setValue("mouseKeyMatrix/5", QVariantList{5, 0, 1, 0});
+            for (int n = 0; n < 10; ++n) {
+                QSettings *f = p.files[n].get();
+                f->setValue("mouseKeyMatrix/3", QVariantList{4, 0, 3, 0});   // bound to M
+                f->setValue("mouseMacroKey/3", QStringLiteral("M"));
+                f->setValue("mouseKeyMatrix/4", QVariantList{4, 1, 4, 0});   // bound to m
+                f->setValue("mouseMacroKey/4", QStringLiteral("m"));
+                f->setValue("mouseKeyMatrix/5", QVariantList{0, 0, 5, 0});   // not a macro entry
+                f->setValue("mouseMacroKey/5", QStringLiteral("M"));
+                f->setValue("mouseKeyMatrix/6", QVariantList{4, 0});         // too short
+                f->setValue("mouseKeyMatrix/7", QStringLiteral("4"));        // not a list
+                f->setValue("mouseKeyMatrix/9", QVariantList{4, 0, 3, 0});   // M, no factory entry
+            }
+            store.deleteMacroUpdateProfile(QStringLiteral("M"), p.list(), p.defaults.get());
+        }
+        for (int n = 1; n <= 10; ++n) {
+            QSettings fresh(path(QStringLiteral("setting/p%1.bin").arg(n)), QSettings::IniFormat);
+            const bool visited = n <= 6;
+            const QStringList reset{"0", "0", "244", "0"}, bound{"4", "0", "3", "0"};
+            QCOMPARE(strings(StoreFiles::toList(fresh.value("mouseKeyMatrix/3"))), visited ? reset : bound);
+            QCOMPARE(fresh.contains("mouseKeyMatrix/9"), !visited);
+            QCOMPARE(fresh.value("mouseMacroKey/3").toString(), QStringLiteral("M"));  // left as it is
+            QCOMPARE(strings(StoreFiles::toList(fresh.value("mouseKeyMatrix/4"))), (QStringList{"4", "1", "4", "0"}));
+            QCOMPARE(strings(StoreFiles::toList(fresh.value("mouseKeyMatrix/5"))), (QStringList{"0", "0", "5", "0"}));
+            QCOMPARE(strings(StoreFiles::toList(fresh.value("mouseKeyMatrix/6"))), (QStringList{"4", "0"}));
+            QCOMPARE(fresh.value("mouseKeyMatrix/7").toString(), QStringLiteral("4"));
+        }
+    }
+
+    // ---- import and export ----
+
+    void macroImport()
+    {
+        MacroStore store(dir);
+        const QByteArray exchange("[config]\nindex=0\ntotal=1\nrepeat=2\ndid=-1\n\n[macro]\n0=\"1,A\"\n");
+        writeFile(path("in.mc"), exchange);
+        QVERIFY(!store.loadMacroFile(QStringLiteral("Imp"), QString()));   // dialog cancelled
+        QVERIFY(!QFile::exists(path("macro/Imp.bin")));
+        QVERIFY(store.loadMacroFile(QStringLiteral("Imp"), path("in.mc")));
+        QCOMPARE(readAll(path("macro/Imp.bin")), exchange);
+        QCOMPARE(inChild({"loadMacroIni", dir, "Imp"}), (QStringList{"1,A", "2"}));
+
+        // An existing macro is kept, and the import still reports success.
+        writeFile(path("other.mc"), "[config]\ntotal=0\nrepeat=9\n");
+        QVERIFY(store.loadMacroFile(QStringLiteral("Imp"), path("other.mc")));
+        QCOMPARE(readAll(path("macro/Imp.bin")), exchange);
+
+        // A copy that fails leaves no macro file and no temporary file behind.
+        const QStringList before = listing(path("macro"));
+        QVERIFY(!store.loadMacroFile(QStringLiteral("Bad"), path("no-such.mc")));
+        QDir().mkpath(path("a-directory.mc"));
+        QVERIFY(!store.loadMacroFile(QStringLiteral("Bad"), path("a-directory.mc")));
+        QCOMPARE(listing(path("macro")), before);
+    }
+
+    void macroExport()
+    {
+        MacroStore store(dir);
+        QVERIFY(store.createMacroIni(QStringLiteral("Exp"), 0));
+        QVERIFY(store.saveMacroIni(QStringLiteral("Exp"), {"1,A", "2,A"}, 1));
+        QVERIFY(!store.saveMacroFile(QStringLiteral("Exp"), QString()));  // dialog cancelled
+
+        const QString out = tmp->path() + QStringLiteral("/out/exported.mc");
+        QDir().mkpath(QFileInfo(out).absolutePath());
+        writeFile(out, "old content");
+        QVERIFY(store.saveMacroFile(QStringLiteral("Exp"), out));
+        QCOMPARE(readAll(out), readAll(store.macroFilePath(QStringLiteral("Exp"))));
+
+        // A missing macro or a failing copy leaves the existing file alone.
+        writeFile(out, "old content");
+        QVERIFY(!store.saveMacroFile(QStringLiteral("Missing"), out));
+        QDir().mkpath(path("macro/Dir.bin"));  // a "macro file" that cannot be read
+        QVERIFY(!store.saveMacroFile(QStringLiteral("Dir"), out));
+        QCOMPARE(readAll(out), QByteArray("old content"));
+        QCOMPARE(listing(QFileInfo(out).absolutePath()), QStringList{"exported.mc"});
+    }
+
+    void replaceWithCopy()
+    {
+        writeFile(path("src"), "new");
+        writeFile(path("dst"), "old");
+        QVERIFY(StoreFiles::replaceWithCopy(path("src"), path("dst")));
+        QCOMPARE(readAll(path("dst")), QByteArray("new"));
+        QVERIFY(StoreFiles::replaceWithCopy(path("dst"), path("dst")));
+        QCOMPARE(readAll(path("dst")), QByteArray("new"));
+        QVERIFY(!StoreFiles::replaceWithCopy(path("missing"), path("dst")));
+        QVERIFY(!StoreFiles::replaceWithCopy(path("setting"), path("dst")));   // unreadable source
+        QVERIFY(!StoreFiles::replaceWithCopy(path("src"), path("no/such/dir/dst")));
+        QCOMPARE(readAll(path("dst")), QByteArray("new"));
+        QCOMPARE(listing(dir), (QStringList{"dst", "macro", "setting", "src"}));
+    }
+
+    void qt4ListConversion_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("plain string") << QVariant(QStringLiteral("Macro_0")) << QStringList();
+        QTest::newRow("number") << QVariant(0) << QStringList();
+        QTest::newRow("invalid") << QVariant() << QStringList();
+        QTest::newRow("string list") << QVariant(QStringList{"a", "b"}) << QStringList{"a", "b"};
+        QTest::newRow("variant list") << QVariant(QVariantList{1, "x"}) << QStringList{"1", "x"};
+    }
+    void qt4ListConversion()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QStringList, expected);
+        QCOMPARE(strings(StoreFiles::toList(value)), expected);
+    }
+
+    // ---- name lists ----
+
+    void nameLists_data()
+    {
+        QTest::addColumn<uint>("type");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("one item gets the sentinel") << 0u << QStringList{"Macro_0"}
+            << QStringList{"Macro_0", "loadervintor"} << QByteArray("macroName=Macro_0, loadervintor");
+        QTest::newRow("two items as they are") << 0u << QStringList{"A", "B"} << QStringList{"A", "B"}
+            << QByteArray("macroName=A, B");
+        QTest::newRow("sentinel at the end of three") << 2u
+            << QStringList{"Standard0", "Work1", "loadervintor"}
+            << QStringList{"Standard0", "Work1", "loadervintor"} << QByteArray("profileName=");
+        QTest::newRow("comma in a name") << 0u << QStringList{"a, b", "c"} << QStringList{"a, b", "c"}
+            << QByteArray("\"a, b\"");
+        QTest::newRow("non-ASCII") << 2u << QStringList{"标准0"} << QStringList{"标准0", "loadervintor"}
+            << QByteArray("profileName=");
+        QTest::newRow("gun names") << 1u << QStringList{"AKM", "M416"} << QStringList{"AKM", "M416"}
+            << QByteArray("[gun]");
+        QTest::newRow("selected guns") << 3u << QStringList{"2"} << QStringList{"2", "loadervintor"}
+            << QByteArray("selectGun=2, loadervintor");
+    }
+    void nameLists()
+    {
+        QFETCH(uint, type);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, read);
+        QFETCH(QByteArray, line);
+        QVERIFY(NameListStore(dir).updataNameList(type, written));
+        QVERIFY(readAll(path("setting/name.bin")).contains(line));
+        QCOMPARE(strings(NameListStore(dir).getNameList(type)), read);
+        QCOMPARE(inChild({"getNameList", dir, QString::number(type)}), read);
+    }
+
+    void nameListRemovalAndOtherTypes()
+    {
+        NameListStore store(dir);
+        QVERIFY(store.updataNameList(7, {"x", "y"}));
+        QVERIFY(!QFile::exists(store.nameFilePath()));   // nothing written for an unknown type
+        QVERIFY(store.updataNameList(0, {"A", "B"}));
+        QVERIFY(store.updataNameList(2, {"Standard0"}));
+        QVERIFY(store.updataNameList(0, {}));
+        QSettings fresh(store.nameFilePath(), QSettings::IniFormat);
+        QVERIFY(!fresh.contains("macro/macroName"));
+        QVERIFY(fresh.contains("profile/profileName"));
+        QCOMPARE(store.getNameList(0), QVariantList());
+        QCOMPARE(store.getNameList(7), QVariantList());
+        QCOMPARE(store.getNameList(QStringLiteral("2")).size(), 2);   // type given as text
+    }
+
+    void nameListPlainValueIsNoList()
+    {
+        writeFile(path("setting/name.bin"), "[macro]\nmacroName=Macro_0\n[profile]\nprofileName=\n");
+        QCOMPARE(NameListStore(dir).getNameList(0), QVariantList());
+        QCOMPARE(NameListStore(dir).getNameList(2), QVariantList());
+        QCOMPARE(NameListStore(dir).getNameList(1), QVariantList());   // missing key
+    }
+
+    // ---- gun data ----
+
+    void gunDataWithoutFile()
+    {
+        GunStore store(dir);
+        const QStringList before = listing(dir);
+        QVERIFY(!store.mouseSaveGundata(2, {"AKM", "L-Click", 10, 0, 12, 0}));
+        QVERIFY(!store.modifyGundata(1, {"N", "L-Click", 10, 0, 12, 0, "2"}));
+        QCOMPARE(store.getGunData(2), QVariantList());
+        QCOMPARE(store.getGunDataKey(), QStringList());
+        QCOMPARE(listing(dir), before);
+    }
+
+    void gunDataRecords()
+    {
+        writeFile(path("gun/gunData.bin"), "[gunData]\n0=M416, L-Click, 10, 0, 10, 0\n");
+        GunStore store(dir);
+        QVERIFY(store.mouseSaveGundata(2, {"AKM", "L-Click", 10, 0, 12, 0, "ignored"}));
+        const QStringList akm{"AKM", "L-Click", "10", "0", "12", "0"};
+        QCOMPARE(strings(GunStore(dir).getGunData(2)), akm);
+        QCOMPARE(GunStore(dir).getGunData(QStringLiteral("2")).at(2).typeId(), QMetaType::QString);
+        QCOMPARE(inChild({"getGunData", dir, "2"}), akm);
+        QCOMPARE(store.getGunDataKey(), (QStringList{"0", "2"}));
+        QCOMPARE(store.getGunData(5), QVariantList());
+
+        // Too few values: nothing written.
+        QVERIFY(!store.mouseSaveGundata(3, {"A", "B", 1, 0, 2}));
+        QVERIFY(!store.getGunDataKey().contains("3"));
+
+        // Rename (type 1): old record gone, five values under the new name.
+        QVERIFY(store.modifyGundata(1, {"Scar", "L-Click", 9, 0, 7, 3, "2"}));
+        QCOMPARE(strings(store.getGunData(QStringLiteral("Scar"))), (QStringList{"L-Click", "9", "0", "7", "3"}));
+        QCOMPARE(store.getGunData(2), QVariantList());
+        QVERIFY(!store.modifyGundata(1, {"X", "L-Click", 9, 0, 7, 3}));   // needs seven values
+        QVERIFY(!store.getGunDataKey().contains("X"));
+        QVERIFY(!store.modifyGundata(4, {"Scar"}));
+        QVERIFY(store.getGunDataKey().contains("Scar"));
+        QVERIFY(store.modifyGundata(0, {"Scar"}));
+        QCOMPARE(store.getGunDataKey(), QStringList{"0"});
+    }
+
+    void gunDataPlainValueIsNoList()
+    {
+        writeFile(path("gun/gunData.bin"), "[gunData]\n0=M416\n");
+        QCOMPARE(GunStore(dir).getGunData(0), QVariantList());
+    }
+
+    void xySensitiveAndSelectGun()
+    {
+        {
+            QSettings profile(path("setting/p1.bin"), QSettings::IniFormat);
+            QCOMPARE(GunStore::getXYSensitive(&profile, 1), QVariant(4));
+            QCOMPARE(GunStore::getselectGun(&profile, 0), QVariant(QString()));
+            GunStore::setXYSensitive(&profile, 1, 7);
+            GunStore::setSelectGun(&profile, 0, QStringLiteral("AKM"));
+            QCOMPARE(GunStore::getXYSensitive(&profile, 1).toInt(), 7);
+        }
+        QSettings fresh(path("setting/p1.bin"), QSettings::IniFormat);
+        QCOMPARE(GunStore::getXYSensitive(&fresh, 1).toInt(), 7);
+        QCOMPARE(GunStore::getXYSensitive(&fresh, 0), QVariant(4));
+        QCOMPARE(GunStore::getselectGun(&fresh, 0).toString(), QStringLiteral("AKM"));
+        QCOMPARE(GunStore::getXYSensitive(nullptr, 0), QVariant(4));
+        GunStore::setSelectGun(nullptr, 0, 1);   // no profile: nothing to write, no crash
+    }
+
+    // ---- language strings ----
+
+    void langStrings_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("gap reads empty") << "gap" << QStringList{"t0", "", "t2"};
+        QTest::newRow("zero") << "zero" << QStringList();
+        QTest::newRow("negative") << "negative" << QStringList();
+        QTest::newRow("not a number") << "word" << QStringList();
+        QTest::newRow("entries beyond total ignored") << "beyond" << QStringList{"a"};
+        QTest::newRow("missing group") << "none" << QStringList();
+        QTest::newRow("non-ASCII") << "keys" << QStringList{"\u25ba", "\u25c4", "\u25bc", "\u25b2", "宏编辑器", "\\"};
+        QTest::newRow("unquoted commas") << "comma" << QStringList{"Hello, world", "a, b"};
+    }
+    void langStrings()
+    {
+        QFETCH(QString, group);
+        QFETCH(QStringList, expected);
+        writeFile(path("i18n/Test.ini"),
+                  "[gap]\ntotal=3\n0=t0\n2=t2\n"
+                  "[zero]\ntotal=0\n0=x\n"
+                  "[negative]\ntotal=-2\n0=x\n"
+                  "[word]\ntotal=three\n0=x\n"
+                  "[beyond]\ntotal=1\n0=a\n1=b\n"
+                  "[keys]\ntotal=6\n0=\xe2\x96\xba\n1=\xe2\x97\x84\n2=\"\xe2\x96\xbc\"\n3=\xe2\x96\xb2\n"
+                  "4=\xe5\xae\x8f\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8\n5=\"\\\\\"\n"
+                  "[comma]\ntotal=2\n0=Hello, world\n1=\"a, b\"\n");
+        QCOMPARE(LangStore(dir).getLangStrings(group, QStringLiteral("Test")), expected);
+        QCOMPARE(DpiSwitchTexts::get(0), QStringLiteral("DPI Switch to"));
+    }
+
+    void langMissingFile()
+    {
+        QCOMPARE(LangStore(dir).getLangStrings(QStringLiteral("other"), QStringLiteral("Klingon")), QStringList());
+        QCOMPARE(DpiSwitchTexts::get(0), QStringLiteral("DPI Switch to"));
+    }
+
+    void langOtherSetsDpiSwitchTexts()
+    {
+        writeFile(path("i18n/Five.ini"),
+                  "[other]\ntotal=5\n0=S1\n1=S2\n2=\xe6\xa1\xa3\xe4\xbd\x8d 3\n3=S4\n4=S5\n"
+                  "[Other]\ntotal=1\n0=wrong\n");
+        LangStore store(dir);
+        QCOMPARE(store.getLangStrings(QStringLiteral("Other"), QStringLiteral("Five")), QStringList{"wrong"});
+        QCOMPARE(DpiSwitchTexts::get(0), QStringLiteral("DPI Switch to"));
+        QCOMPARE(store.getLangStrings(QStringLiteral("other"), QStringLiteral("Five")).size(), 5);
+        const QStringList texts{"S1", "S2", "档位 3", "S4", "S5", "DPI Switch to", "DPI Switch to", "DPI Switch to"};
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(DpiSwitchTexts::get(i), texts[i]);
+        // The same in a fresh process, where the texts start from their initial value.
+        QCOMPARE(inChild({"getLangStrings", dir, "other", "Five"}),
+                 (QStringList{"S1", "S2", "档位 3", "S4", "S5"} + texts));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 1 && args[1] == QLatin1String("--child"))
+        return runChild(args.mid(2));
+    TstStores test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_stores.moc"
