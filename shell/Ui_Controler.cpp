@@ -1,7 +1,6 @@
 #include "Ui_Controler.h"
 
 #include "Hid_Thread.h"
-#include "QmlRoot.h"
 #include "myQQuickView.h"
 
 #include <QQmlContext>
@@ -65,5 +64,6 @@ void Ui_Controler::onYChanged(int y)
 
 void Ui_Controler::setBusy(int busyTime)
 {
-    QmlRoot::call(view, "setProtectUI", QmlRoot::Delivery::Direct, {QVariant(busyTime)});
+    if (view)
+        view->setBusy(busyTime);
 }

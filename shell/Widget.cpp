@@ -39,7 +39,7 @@ Widget::Widget(QWidget *parent) : QWidget(parent)
 
     uiControler = new Ui_Controler;
     uiControler->attachWindow(this, &hid);
-    view()->setHidThread(&hid);
+    view()->setDeviceLink(&hid);
 
     checkTimer.setInterval(checkDelayMs);
     checkTimer.setSingleShot(true);
@@ -172,12 +172,12 @@ void Widget::exitSYS()
 // The link hands these over on the GUI thread; a call from elsewhere is re-posted there.
 bool Widget::isGun() const
 {
-    return view() && view()->isGun;
+    return view() && view()->isGun();
 }
 
 QString Widget::icType() const
 {
-    return view() ? view()->icType : QString();
+    return view() ? view()->icType() : QString();
 }
 
 void Widget::setCurrentDPI(int stage)
