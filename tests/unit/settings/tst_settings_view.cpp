@@ -1,0 +1,374 @@
+// The view as the pages see it: its slot table, the calls into the QML root, the file
+// dialogs of import and export, and the wiring of keyed reads, writes and stores.
+#include "ModulesFixture.h"
+#include "PointerSettings.h"
+#include "RecordingLink.h"
+#include "myQQuickView.h"
+
+#include <QMetaMethod>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QtTest>
+#include <thread>
+
+namespace {
+
+const char *const recordingRoot = R"(import QtQuick
+Item {
+    width: 64; height: 40
+    property var calls: []
+    function record(text) { var c = calls; c.push(text); calls = c }
+    function initUI() { record("initUI") }
+    function run() { record("run") }
+    function setProtectUI(interval) { record("setProtectUI:" + interval) }
+    function setCurrentDPI(value) { record("setCurrentDPI:" + value) }
+    function detectKeyboard(isDown, usbCode) { record("detectKeyboard:" + isDown + ":" + usbCode) }
+    function detectMouse(isDown, code, x, y) { record("detectMouse:" + isDown + ":" + code + ":" + x + ":" + y) }
+}
+)";
+
+class AcceptingDesktop : public PointerSettings
+{
+public:
+    QList<unsigned> values;
+    bool setPointerSpeed(unsigned v) override { values << v; return true; }
+    bool setDoubleClickTime(unsigned v) override { values << v; return true; }
+    bool setWheelScrollLines(unsigned v) override { values << v; return true; }
+};
+
+QVariantList sixtyFour(int value = 0)
+{
+    QVariantList l;
+    for (int i = 0; i < 64; ++i)
+        l << (i % 4 == 2 ? value : 0);
+    return l;
+}
+
+} // namespace
+
+class TestSettingsView : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ModulesFixture> modules;
+    std::unique_ptr<myQQuickView> view;
+    QList<FileDialogRequest> dialogs;
+    QString nextChoice;
+
+    void makeView()
+    {
+        view = std::make_unique<myQQuickView>();
+        view->setFileDialog([this](QWidget *, const FileDialogRequest &r) {
+            dialogs << r;
+            return nextChoice;
+        });
+    }
+
+    QStringList rootCalls() const { return view->rootObject()->property("calls").toStringList(); }
+
+    void loadRoot()
+    {
+        const QString qml = modules->tmp.filePath(QStringLiteral("root.qml"));
+        QFile f(qml);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(recordingRoot);
+        f.close();
+        view->setSource(QUrl::fromLocalFile(qml));
+        QVERIFY2(view->rootObject(), qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
+    }
+
+private slots:
+    void init()
+    {
+        modules = std::make_unique<ModulesFixture>();
+        QVERIFY(modules->ready());
+        dialogs.clear();
+        nextChoice.clear();
+        makeView();
+    }
+    void cleanup()
+    {
+        view.reset();
+        modules.reset();
+    }
+
+    void slotTable()
+    {
+        // name(parameter types) -> parameter names, result type; in slot-index order.
+        const QStringList expected = {
+            "clearHidBusy()||void", "initUI()||void", "runUI()||void", "resetApconfig()||void",
+            "loadMacroFile(QVariant)|macroFileName|bool", "saveMacroFile(QVariant)|macroFileName|void",
+            "loadProfile(int)|profile|bool", "saveProfile(int)|profile|void", "resetProfile(int)|profile|void",
+            "copyProfile(int,int)|destprofile,srcprofile|void",
+            "getLangStrings(QString,QString)|typeStr,langCode|QStringList",
+            "createMacroIni(QVariant,QVariant)|name,macroIndex|QVariant",
+            "updataNameList(QVariant,QStringList)|type,nameList|QVariant",
+            "modifyMacroNameUpdateProfile(QVariant,QVariant)|oldname,newname|QVariant",
+            "deleteMacroUpdateProfile(QVariant)|macroName|void", "deleteMacroIni(QVariant)|name|QVariant",
+            "getNameList(QVariant)|type|QVariantList",
+            "saveMacroIni(QVariant,QStringList,QVariant)|name,macros,repeat|QVariant",
+            "mouseSendMacroData(QVariantList,QVariant)|macroData,macroIndex|QVariant",
+            "loadMacroIni(QVariant)|name|QStringList",
+            "mouseSaveGundata(QVariant,QVariantList)|index,src6|void",
+            "mouseSendGundata(int,QVariantList)|,|void",
+            "modifyGundata(QVariant,QVariantList)|modifyType,src6|void",
+            "getGunData(QVariant)|name|QVariantList", "getGunDataKey()||QStringList",
+            "getXYSensitive(QVariant)|index|QVariant", "getselectGun(QVariant)|index|QVariant",
+            "setXYSensitive(QVariant,QVariant)|index,xyData|void", "setSelectGun(QVariant,QVariant)|index,xyData|void",
+            "setCurrentProfile(int)|profile|void",
+            "mouseSetKeyboardoption(uchar,uchar,uchar,uchar)|byte1,byte2,byte3,byte4|void",
+            "mouseSetReportRate(uchar)|rate|void", "mouseSetCurrentDPI(uchar)|currentDPI|void",
+            "mouseResetKeyMatrix()||void", "mouseGetCurrentDPI()||QVariant",
+            "mouseSetKeyMatrix(QVariantList,bool,QVariantList)|src64,isSendData,otherParam|void",
+            "mouseSetDpi(int,QString,QVariantList)|dpiCount,sensorType,dpiValueArray|void",
+            "mouseSetRGBEffect(uchar,uchar,uchar)|effect,option1,option2|void",
+            "mouseSetRGBColor(uchar,QVariantList)|type,src24|void", "mouseSetFixColor(QVariantList)|src3|void",
+            "mouseSetProfile(uint)|profileNo|void", "mouseReadProfile(uint)|profileNo|void",
+            "mouseReadCurrentProfile()||QVariant", "mouseSwitchKeyMatrix(int)|indexNo|void",
+            "GetKeyboardoption()||QVariantList", "mouseSetCursorSpeed(uint)|cursorSpeed|void",
+            "mouseSetVerticalScrollLines(uint)|lines|void", "mouseSetDoubleClickSpeed(uint)|speed|void",
+            "mouseGetKeydefine(QVariant,bool)|index,|QVariantList", "openUpdateExe()||void",
+            "getData(QVariant,bool)|key,isRecovery|QVariant", "getGlobalData(QVariant)|key|QVariant",
+            "getDataList(QVariant,bool)|key,isRecovery|QVariantList", "setData(QVariant,QVariant)|key,data|void",
+            "setGlobalData(QVariant,QVariant)|key,tmpdata|void",
+            "setDataList(QVariant,QVariantList)|key,datalist|void", "setBusy(int)|busyTime|void",
+            "setCurrentDPI(int)|dpiValue|void",
+        };
+        QCOMPARE(expected.size(), 58);
+        const QMetaObject &mo = myQQuickView::staticMetaObject;
+        QStringList actual;
+        for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
+            const QMetaMethod m = mo.method(i);
+            QCOMPARE(m.methodType(), QMetaMethod::Slot);
+            QCOMPARE(m.access(), QMetaMethod::Public);
+            QStringList names;
+            for (const QByteArray &n : m.parameterNames())
+                names << QString::fromLatin1(n);
+            actual << QString::fromLatin1(m.methodSignature()) + '|' + names.join(',') + '|' + m.typeName();
+        }
+        QCOMPARE(actual, expected);
+        QCOMPARE(mo.propertyCount(), mo.propertyOffset());
+        QCOMPARE(mo.classInfoCount(), mo.classInfoOffset());
+        QCOMPARE(view->objectName(), QStringLiteral("ui_View"));
+    }
+
+    void familyFlagsAreReadOnce()
+    {
+        view.reset();
+        ModulesFixture::set("apConfig.bin", "mouse/icType", "560");
+        ModulesFixture::set("apConfig.bin", "mouse/is571", true);
+        makeView();
+        QCOMPARE(view->icType(), QStringLiteral("560"));
+        QVERIFY(view->isGun());
+        QVERIFY(view->isColorful());
+        QVERIFY(view->is571());
+        QVERIFY(!view->is55328());
+        view->resetApconfig();  // the factory file says 553; the cached family stays
+        QCOMPARE(view->getGlobalData("mouse/icType").toString(), QStringLiteral("553"));
+        QCOMPARE(view->icType(), QStringLiteral("560"));
+    }
+
+    void rootFunctions()
+    {
+        loadRoot();
+        view->initUI();
+        view->runUI();
+        QVERIFY(rootCalls().isEmpty());  // queued
+        view->setBusy(500);
+        view->setCurrentDPI(3);
+        QCOMPARE(rootCalls(), (QStringList{"setProtectUI:500", "setCurrentDPI:3"}));  // direct
+        QTRY_COMPARE(rootCalls().size(), 4);
+        QCOMPARE(rootCalls().mid(2), (QStringList{"initUI", "run"}));
+
+        // From the notification loop's thread the QML function waits for the GUI thread.
+        std::thread loop([this] { view->setCurrentDPI(7); });
+        loop.join();
+        QCOMPARE(rootCalls().size(), 4);
+        QTRY_COMPARE(rootCalls().last(), QStringLiteral("setCurrentDPI:7"));
+
+        view->forwardKeyboard(0x104, true);
+        view->forwardMouse(0xF0, false, 10, 20);
+        QTRY_COMPARE(rootCalls().mid(5),
+                     (QStringList{"detectKeyboard:true:4", "detectMouse:false:240:10:20"}));
+    }
+
+    void withoutRootNothingHappens()
+    {
+        QVERIFY(!view->rootObject());
+        view->initUI();
+        view->setBusy(0);
+        view->setCurrentDPI(1);
+        view->forwardKeyboard(4, true);
+        QCoreApplication::processEvents();
+    }
+
+    void profileDialogs()
+    {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        view->setData("mouse/reportRate", 1);  // not yet on disk; the export must hold it
+
+        view->saveProfile(0);  // cancelled
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY(dialogs[0].save);
+        QCOMPARE(dialogs[0].title, QStringLiteral("Save File"));
+        QCOMPARE(dialogs[0].filter, QStringLiteral("Profile(*.pf)"));
+        QCOMPARE(dialogs[0].directory, desktop);
+        QCOMPARE(QDir(modules->tmp.path()).entryList({"*.pf"}), QStringList());
+
+        nextChoice = modules->tmp.filePath("mine.pf");
+        view->saveProfile(0);
+        QCOMPARE(ModulesFixture::contents(nextChoice), ModulesFixture::contents("modules/setting/p1.bin"));
+        QVERIFY(ModulesFixture::contents(nextChoice).contains("reportRate=1"));
+
+        // Import over profile 3; the current profile (0) is untouched.
+        const QByteArray p1 = ModulesFixture::contents("modules/setting/p1.bin");
+        QVERIFY(view->loadProfile(2));
+        QCOMPARE(dialogs.last().title, QStringLiteral("Open File"));
+        QVERIFY(!dialogs.last().save);
+        QCOMPARE(ModulesFixture::contents("modules/setting/p3.bin"), p1);
+
+        nextChoice.clear();
+        QVERIFY(!view->loadProfile(2));
+        nextChoice = modules->tmp.filePath("missing.pf");
+        const QByteArray p3 = ModulesFixture::contents("modules/setting/p3.bin");
+        QVERIFY(!view->loadProfile(2));  // failed copy: reported, old file kept
+        QCOMPARE(ModulesFixture::contents("modules/setting/p3.bin"), p3);
+    }
+
+    void profileReplacementSlots()
+    {
+        view->setCurrentProfile(2);
+        view->setData("mouse/reportRate", 0);
+        view->resetProfile(2);
+        QCOMPARE(ModulesFixture::contents("modules/setting/p3.bin"), ModulesFixture::contents("modules/setting/pD.bin"));
+        QCOMPARE(view->getData("mouse/reportRate", false).toInt(), 3);
+        view->setCurrentProfile(4);
+        view->setData("mouse/name", "five");
+        view->copyProfile(1, 4);
+        view->setCurrentProfile(1);
+        QCOMPARE(view->getData("mouse/name", false).toString(), QStringLiteral("five"));
+    }
+
+    void macroDialogs()
+    {
+        QVERIFY(view->createMacroIni("M1", 0).toBool());
+        QVERIFY(view->saveMacroIni("M1", {"1,A", "0,50", "2,A"}, 2).toBool());
+
+        nextChoice = modules->tmp.filePath("m1.mc");
+        view->saveMacroFile("M1");
+        QCOMPARE(dialogs.last().filter, QStringLiteral("Macro(*.mc)"));
+        QVERIFY(dialogs.last().save);
+        QCOMPARE(ModulesFixture::contents(nextChoice), ModulesFixture::contents("modules/macro/M1.bin"));
+
+        QVERIFY(view->loadMacroFile("M2"));
+        QCOMPARE(dialogs.last().title, QStringLiteral("Open File"));
+        QCOMPARE(view->loadMacroIni("M2"), (QStringList{"1,A", "0,50", "2,A", "2"}));
+
+        nextChoice.clear();
+        QVERIFY(!view->loadMacroFile("M3"));
+        QVERIFY(!QFile::exists("modules/macro/M3.bin"));
+
+        const int asked = dialogs.size();
+        QVERIFY(!view->loadMacroFile("../escape"));  // refused before any dialog
+        view->saveMacroFile("a/b");
+        QCOMPARE(dialogs.size(), asked);
+    }
+
+    void keyedAccess()
+    {
+        view->setCurrentProfile(3);
+        view->setData("mouse/reportRate", 2);
+        view->setDataList("mouse/fixColor", {9, 8, 7});
+        QCOMPARE(view->getData("mouse/reportRate", false).toInt(), 2);
+        QCOMPARE(view->getData("mouse/reportRate", true).toInt(), 3);
+        QCOMPARE(view->getDataList("mouse/fixColor", false), (QVariantList{9, 8, 7}));
+        QCOMPARE(view->getDataList("mouse/dpiValueArray", true).first().toString(), QStringLiteral("500"));
+        QVERIFY(!view->getData("no/such", false).isValid());
+        QVERIFY(view->getDataList("no/such", false).isEmpty());
+        QVERIFY(view->getDataList("mouse/reportRate", false).isEmpty());
+
+        view->setData("mouseKeyMatrix/3", QVariantList{6, 0, 0x94, 1});
+        QCOMPARE(view->mouseGetKeydefine(3, false), (QVariantList{6, 0, 0x94, 1}));
+        QCOMPARE(view->mouseGetKeydefine(3, true), (QVariantList{"0", "0", "244", "0"}));
+        QVERIFY(view->mouseGetKeydefine(16, false).isEmpty());
+
+        view->setGlobalData("mouse/profileNo", 3);
+        QCOMPARE(view->getGlobalData("mouse/profileNo").toInt(), 3);
+        view->profileFiles().current()->sync();
+        QSettings fresh("modules/setting/p4.bin", QSettings::IniFormat);
+        QCOMPARE(fresh.value("mouse/fixColor").toStringList(), (QStringList{"9", "8", "7"}));
+    }
+
+    void storesUseTheCurrentProfile()
+    {
+        view->setCurrentProfile(5);
+        QCOMPARE(view->getXYSensitive(1).toInt(), 4);
+        view->setXYSensitive(1, 7);
+        view->setSelectGun(0, "AKM");
+        QCOMPARE(view->getXYSensitive(1).toInt(), 7);
+        QCOMPARE(view->getselectGun(0).toString(), QStringLiteral("AKM"));
+        view->setCurrentProfile(0);
+        QCOMPARE(view->getXYSensitive(1).toInt(), 4);
+
+        QVERIFY(view->updataNameList(0, {"Only"}).toBool());
+        QCOMPARE(view->getNameList(0), (QVariantList{"Only", "loadervintor"}));
+        QCOMPARE(view->getGunDataKey().size(), 6);
+        QCOMPARE(view->getGunData("0").size(), 6);
+        QVERIFY(!view->getLangStrings("keyCode", "English").isEmpty());
+    }
+
+    void macroBindingsFollowRenameAndDelete()
+    {
+        QVERIFY(view->createMacroIni("Fire", 0).toBool());
+        view->setCurrentProfile(1);
+        view->setData("mouseKeyMatrix/6", QVariantList{4, 0, 6, 0});
+        view->setData("mouseMacroKey/6", "Fire");
+        QVERIFY(view->modifyMacroNameUpdateProfile("Fire", "Blast").toBool());
+        QCOMPARE(view->getData("mouseMacroKey/6", false).toString(), QStringLiteral("Blast"));
+        view->deleteMacroUpdateProfile("Blast");
+        QCOMPARE(view->mouseGetKeydefine(6, false), view->mouseGetKeydefine(6, true));
+    }
+
+    void keyMatrixIsStoredBeforeSending()
+    {
+        RecordingLink link;
+        view->mouse().setLink(&link);
+        view->setCurrentProfile(2);
+        view->mouseSetKeyMatrix(sixtyFour(0x33), false, {});
+        QVERIFY(link.calls.isEmpty());
+        for (int k = 0; k < 16; ++k)
+            QCOMPARE(view->mouseGetKeydefine(k, false), (QVariantList{0, 0, 0x33, 0}));
+
+        view->mouseSetKeyMatrix(sixtyFour(0x44), true, {});
+        QCOMPARE(link.names(), QStringList{"553_12"});
+        QCOMPARE(view->mouseGetKeydefine(0, false), (QVariantList{0, 0, 0x44, 0}));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("expected 64"));
+        view->mouseSetKeyMatrix(sixtyFour(0x55).mid(0, 60), true, {});
+        QCOMPARE(link.calls.size(), 1);
+        QCOMPARE(view->mouseGetKeydefine(0, false), (QVariantList{0, 0, 0x44, 0}));
+        view->mouse().setLink(nullptr);
+    }
+
+    void pointerSlots()
+    {
+        // The shipped Linux backend refuses: every slot says so, nothing pretends.
+        QTest::ignoreMessage(QtDebugMsg, "setCursorSpeed Failed");
+        view->mouseSetCursorSpeed(3);
+        QTest::ignoreMessage(QtDebugMsg, "setDoubleClickSpeed Failed");
+        view->mouseSetDoubleClickSpeed(3);
+        QTest::ignoreMessage(QtDebugMsg, "setVerticalScrollLines Failed");
+        view->mouseSetVerticalScrollLines(1000);
+
+        AcceptingDesktop desktop;
+        view->setPointerSettings(&desktop);
+        view->mouseSetCursorSpeed(0);
+        view->mouseSetDoubleClickSpeed(10);
+        view->mouseSetVerticalScrollLines(1000);
+        QCOMPARE(desktop.values, (QList<unsigned>{1, 200, 1000}));
+        view->setPointerSettings(nullptr);
+    }
+};
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settings_view.moc"
