@@ -1,0 +1,661 @@
+#include "DpiSwitchTexts.h"
+#include "HidLinkOwner.h"
+#include "Hid_Thread.h"
+#include "Scrambling.h"
+#include "emulator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// ---- virtual clock: every fixed delay of the link advances it, and the emulator log reads it
+static double virtualSeconds = 0;
+static double virtualNow() { return virtualSeconds; }
+
+// ---- debug channel capture
+static QStringList debugLines;
+static QtMessageHandler previousHandler = nullptr;
+static void captureMessages(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtDebugMsg)
+        debugLines << text;
+    else if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+class RecordingOwner : public HidLinkOwner
+{
+public:
+    bool gun = false;
+    QString family = QStringLiteral("553");
+    QList<int> stages;
+    QStringList balloons;
+    int disabled = 0;
+    Qt::HANDLE lastThread = nullptr;
+
+    bool isGun() const override { return gun; }
+    QString icType() const override { return family; }
+    void setCurrentDPI(int stage) override
+    {
+        stages << stage;
+        lastThread = QThread::currentThreadId();
+    }
+    void showBalloon(const QString &title, const QString &text) override
+    {
+        balloons << title + QLatin1Char('|') + text;
+        lastThread = QThread::currentThreadId();
+    }
+    void disableView() override
+    {
+        ++disabled;
+        lastThread = QThread::currentThreadId();
+    }
+};
+
+struct LogEntry {
+    QString op;
+    QByteArray data;  // raw bytes as they crossed the interface
+    double t = 0;
+    int ret = 0;
+    int iface = -1;
+};
+
+class TestHidThread : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString logPath;
+    Hid_Thread *hid = nullptr;
+    RecordingOwner owner;
+    QList<int> delays;
+
+    struct Device {
+        QString family = QStringLiteral("553");
+        int reportLength = 32;
+        bool isEncode = false;
+        QString sCode = QStringLiteral("725194");
+    };
+
+    // One emulated device; the link's table entry is resolved from hid_enumerate as detection does.
+    void setUpDevice(const Device &d, int tableReportLength = -1, const QString &tableCode = {})
+    {
+        const QString ini = dir.filePath(QStringLiteral("emu.ini"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[device0]\nvid=04d9\npid=a1ee\nfamily=%1\nreportLength=%2\n"
+                               "isEncode=%3\nsCode=%4\n")
+                    .arg(d.family)
+                    .arg(d.reportLength)
+                    .arg(d.isEncode ? "true" : "false", d.sCode)
+                    .toUtf8());
+        f.close();
+        emu::reset(ini.toStdString());
+
+        auto e = QSharedPointer<DevInfo>::create();
+        e->type = 1;
+        e->vid = 0x04d9;
+        e->pid = 0xa1ee;
+        e->usagePage = 0xff00;
+        e->usage = 0xff00;
+        e->usagePage2 = 0xff01;
+        e->usage2 = 0xff01;
+        e->reportLength = tableReportLength >= 0 ? tableReportLength : d.reportLength;
+        e->isEncode = d.isEncode;
+        e->sCode = tableCode.isEmpty() ? d.sCode : tableCode;
+        hid_device_info *all = hid_enumerate(e->vid, e->pid);
+        for (auto *i = all; i; i = i->next) {
+            if (i->usage_page == e->usagePage && i->usage == e->usage)
+                e->path = QString::fromLocal8Bit(i->path);
+            if (i->usage_page == e->usagePage2 && i->usage == e->usage2)
+                e->path2 = QString::fromLocal8Bit(i->path);
+        }
+        hid_free_enumeration(all);
+        QVERIFY(!e->path.isEmpty());
+        QVERIFY(!e->path2.isEmpty());
+        hid->deviceList = {e};
+        hid->currentIndex = 0;
+        scrambling::loadSecrecyCode(Hid_Thread::secrecyCode, e->sCode.toLatin1().constData(),
+                                    int(e->sCode.size()));
+        startLog();
+    }
+
+    void startLog()
+    {
+        emu::setLogPath({});
+        QFile::remove(logPath);
+        emu::setLogPath(logPath.toStdString());
+        delays.clear();
+        debugLines.clear();
+    }
+
+    QList<LogEntry> log(const QString &op = {})
+    {
+        QList<LogEntry> out;
+        QFile f(logPath);
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        const auto lines = f.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            LogEntry e{o.value("op").toString(), QByteArray::fromHex(o.value("data").toString().toLatin1()),
+                       o.value("t").toDouble(), o.value("ret").toInt(), o.value("iface").toInt(-1)};
+            if (op.isEmpty() || e.op == op)
+                out << e;
+        }
+        return out;
+    }
+
+    // The plain command blocks the device received (unscrambled with the device's code if needed).
+    QList<QByteArray> sentBlocks()
+    {
+        QList<QByteArray> out;
+        for (const LogEntry &e : log(QStringLiteral("send_feature"))) {
+            QByteArray block = e.data.mid(1);
+            if (hid->deviceList.value(0) && hid->deviceList.value(0)->isEncode)
+                scrambling::decipher(reinterpret_cast<uint8_t *>(block.data()), Hid_Thread::secrecyCode);
+            out << block.toHex();
+        }
+        return out;
+    }
+
+    static QByteArray block(std::initializer_list<int> bytes)
+    {
+        QByteArray b(7, 0);
+        int i = 0;
+        for (int x : bytes)
+            b[i++] = char(x);
+        b.append(char(scrambling::checksum(reinterpret_cast<const uint8_t *>(b.constData()))));
+        return b.toHex();
+    }
+
+    QJsonObject state() { return QJsonDocument::fromJson(QByteArray::fromStdString(emu::control("state 0"))).object(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        logPath = dir.filePath(QStringLiteral("emu.log"));
+        previousHandler = qInstallMessageHandler(captureMessages);
+        emu::setClock(&virtualNow);
+    }
+
+    void init()
+    {
+        hid = new Hid_Thread;
+        hid->owner = &owner;
+        owner = RecordingOwner();
+        hid->setDelayFunction([this](int ms) {
+            delays << ms;
+            virtualSeconds += ms / 1000.0;
+        });
+        DpiSwitchTexts::reset();
+    }
+
+    void cleanup()
+    {
+        delete hid;
+        hid = nullptr;
+        emu::setLogPath({});
+    }
+
+    void slotOrder()
+    {
+        const QStringList expected = {
+            "hidCS(uchar*)", "chkDeviceIsEnCode(int)", "USBDataEncryption(uchar*,uchar*)",
+            "USBDataDecipher(uchar*,uchar*)", "hid553_00H_GetSecrecyCode(uchar&,uchar&,uchar&,uchar&)",
+            "hid553_83H_GetKeyboardoption(uchar&,uchar&,uchar&,uchar&)",
+            "hid560_81H_GetKeyboardoption(uchar&,uchar&)", "hid560_82H_GetCurrentProfile(uchar&)",
+            "hid560_84H_GetCurrentDPI(uchar&,uchar&)", "hid553_8BH_GetCurrentDPI(uchar&)",
+            "hid553_03H_SetKeyboardoption(uchar,uchar,uchar,uchar)",
+            "hid553_04H_SetGunData(uchar,uchar,uchar,uchar)", "hid560_01H_SetKeyboardoption(uchar,uchar)",
+            "hid553_01H_SetReportRate(uchar)", "hid560_03H_SetReportRate(uchar)",
+            "hid560_04H_SetCurrentDPI(uchar)", "hid553_0BH_SetCurrentDPI(uchar)",
+            "hid553_12H_SetKeyMatrix(uchar*,uchar)", "hid560_0DH_SetKeyMatrix(uchar*,uchar)",
+            "hid560_0CH_setProfile(uchar*,uchar)", "hid560_8CH_readProfile(uchar*,uchar)",
+            "hid560_02H_SetCurrentProfile(uchar)", "hid553_13H_SetMacroKey(uchar,uchar*)",
+            "hid560_0FH_SetMacroKey(uchar,uchar*)", "hid553_11H_SetDPISet(uchar,uchar*)",
+            "hid553_02H_SetCurrentKeyMatrix(uchar)", "hid553_0DH_SetRGBLedEffect(uchar,uchar,uchar)",
+            "hid553_0CH_SetFixLEDColor(uchar*)", "hid553_10H_SetLED8StageColor(uchar,uchar*)"};
+        const QMetaObject *mo = &Hid_Thread::staticMetaObject;
+        QStringList names;
+        for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
+            if (mo->method(i).methodType() == QMetaMethod::Slot && mo->method(i).access() == QMetaMethod::Public)
+                names << QString::fromLatin1(mo->method(i).methodSignature());
+        QCOMPARE(names, expected);
+        QCOMPARE(QList<QByteArray>(mo->method(mo->indexOfSlot("USBDataEncryption(uchar*,uchar*)")).parameterNames()),
+                 (QList<QByteArray>{"FIFOBuf", "SecrecyCode"}));
+    }
+
+    // Every Set command: its block on the wire and its payload reports, plain and scrambled.
+    void setCommandBlocks_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("isEncode");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QByteArray>("expectedBlock");
+        QTest::addColumn<int>("payloadReports");
+        QTest::addColumn<bool>("settle");
+
+        for (bool enc : {false, true}) {
+            const char *tag = enc ? " scrambled" : " plain";
+            auto row = [&](const char *name, const char *family, int cmd, QByteArray blk, int reports, bool settle) {
+                QTest::newRow((QByteArray(name) + tag).constData()) << QString::fromLatin1(family) << enc << cmd
+                                                                    << blk << reports << settle;
+            };
+            row("553 01H", "553", 0, block({0x01, 0x04}), 0, true);
+            row("553 02H", "553", 1, block({0x02, 0x03}), 0, true);
+            row("553 03H", "553", 2, block({0x03, 1, 2, 3, 4}), 0, false);
+            row("553 04H", "553", 3, block({0x04, 0, 9, 8, 7, 1}), 0, false);
+            row("553 0BH", "553", 4, block({0x0B, 2}), 0, true);
+            row("553 0CH", "553", 5, block({0x0C, 0xff, 0x80, 0x01}), 0, true);
+            row("553 0DH", "553", 6, block({0x0D, 5, 6, 7}), 0, true);
+            row("553 10H type 2", "553", 7, block({0x10, 2, 4}), 1, true);
+            row("553 10H type 1", "553", 8, block({0x10, 1, 24}), 1, true);
+            row("553 11H", "553", 9, block({0x11, 4, 8}), 1, true);
+            row("553 12H", "553", 10, block({0x12, 1, 0x40, 0x08}), 2, true);
+            row("553 13H", "553", 11, block({0x13, 3, 0x80}), 4, true);
+            row("560 01H", "560", 12, block({0x01, 0x0a, 0x0b}), 0, false);
+            row("560 02H", "560", 13, block({0x02, 1}), 0, false);
+            row("560 0CH", "560", 14, block({0x0C, 2, 0x80}), 4, true);
+            row("560 0DH", "560", 15, block({0x0D, 1, 0x80}), 4, true);
+            row("560 0FH", "560", 16, block({0x0F, 7, 0x80}), 4, true);
+        }
+    }
+    void setCommandBlocks()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, isEncode);
+        QFETCH(int, command);
+        QFETCH(QByteArray, expectedBlock);
+        QFETCH(int, payloadReports);
+        QFETCH(bool, settle);
+        setUpDevice({family, 32, isEncode, QStringLiteral("A1b2C3")});
+
+        uchar payload[128];
+        for (int i = 0; i < 128; ++i)
+            payload[i] = uchar(0x80 + i);
+        switch (command) {
+        case 0: hid->hid553_01H_SetReportRate(4); break;
+        case 1: hid->hid553_02H_SetCurrentKeyMatrix(3); break;
+        case 2: hid->hid553_03H_SetKeyboardoption(1, 2, 3, 4); break;
+        case 3: hid->hid553_04H_SetGunData(9, 8, 7, 1); break;
+        case 4: hid->hid553_0BH_SetCurrentDPI(2); break;
+        case 5: { uchar c[3] = {0xff, 0x80, 0x01}; hid->hid553_0CH_SetFixLEDColor(c); break; }
+        case 6: hid->hid553_0DH_SetRGBLedEffect(5, 6, 7); break;
+        case 7: hid->hid553_10H_SetLED8StageColor(2, payload); break;
+        case 8: hid->hid553_10H_SetLED8StageColor(1, payload); break;
+        case 9: hid->hid553_11H_SetDPISet(4, payload); break;
+        case 10: hid->hid553_12H_SetKeyMatrix(payload, 1); break;
+        case 11: hid->hid553_13H_SetMacroKey(3, payload); break;
+        case 12: hid->hid560_01H_SetKeyboardoption(0x0a, 0x0b); break;
+        case 13: hid->hid560_02H_SetCurrentProfile(1); break;
+        case 14: hid->hid560_0CH_setProfile(payload, 2); break;
+        case 15: hid->hid560_0DH_SetKeyMatrix(payload, 1); break;
+        case 16: hid->hid560_0FH_SetMacroKey(7, payload); break;
+        }
+
+        QCOMPARE(sentBlocks(), QList<QByteArray>{expectedBlock});
+        if (isEncode)  // scrambled on the wire, never the plain block
+            QVERIFY(log("send_feature").first().data.mid(1).toHex() != expectedBlock);
+        QCOMPARE(log("send_feature").first().data.size(), 9);
+        QCOMPARE(int(log("send_feature").first().data.at(0)), 0);
+
+        const auto writes = log(QStringLiteral("write"));
+        QCOMPARE(writes.size(), payloadReports);
+        const int announced = uchar(QByteArray::fromHex(expectedBlock).at(2));
+        int offset = 0;
+        for (const LogEntry &w : writes) {
+            QCOMPARE(w.data.size(), 33);
+            QCOMPARE(int(w.data.at(0)), 0);
+            const int chunk = std::min(announced, 32);
+            for (int i = 0; i < 32; ++i) {
+                const int at = offset + i;
+                // 0DH on family 560 pads the 64-byte matrix with zeros to 128 bytes
+                const uchar want = i >= chunk ? 0 : (command == 15 && at >= 64) ? 0 : payload[at];
+                QCOMPARE(uchar(w.data.at(1 + i)), want);
+            }
+            offset += chunk;
+        }
+        QList<int> expectedDelays;
+        if (settle)
+            expectedDelays << 64 << 64;
+        for (int i = 0; i < payloadReports; ++i)
+            expectedDelays << 120;
+        if (settle && payloadReports)
+            expectedDelays << 64 << 64;
+        if (!settle)
+            expectedDelays << 8;
+        QCOMPARE(delays, expectedDelays);
+        QCOMPARE(state().value("violations").toInt(), 0);
+        QVERIFY(hid->hidIdle);
+        QVERIFY(!hid->cmdHandle);
+    }
+
+    // The scrambled block on the wire, against a vector worked out by hand from the algorithm.
+    void scrambledBlockOnTheWire()
+    {
+        setUpDevice({QStringLiteral("553"), 32, true, QStringLiteral("725194")});
+        uchar matrix[64] = {};
+        hid->hid553_12H_SetKeyMatrix(matrix, 1);
+        QCOMPARE(log("send_feature").first().data.toHex(), QByteArray("00b5d2b620779d7867"));
+        QCOMPARE(state().value("violations").toInt(), 0);
+    }
+
+    // Chunking by report length; a length that does not divide the payload sends what follows it.
+    void chunking_data()
+    {
+        QTest::addColumn<int>("reportLength");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("32") << 32 << 4;
+        QTest::newRow("64") << 64 << 2;
+        QTest::newRow("48") << 48 << 3;
+    }
+    void chunking()
+    {
+        QFETCH(int, reportLength);
+        QFETCH(int, reports);
+        setUpDevice({QStringLiteral("553"), reportLength, false, QStringLiteral("725194")});
+        hid->dataBuffer[128] = 0xEE;  // what follows the payload in the buffer
+        uchar macro[128];
+        for (int i = 0; i < 128; ++i)
+            macro[i] = uchar(i + 1);
+        hid->hid553_13H_SetMacroKey(2, macro);
+        const auto writes = log(QStringLiteral("write"));
+        QCOMPARE(writes.size(), reports);
+        for (int r = 0; r < reports; ++r) {
+            QCOMPARE(writes[r].data.size(), reportLength + 1);
+            if (r > 0)
+                QCOMPARE(qRound((writes[r].t - writes[r - 1].t) * 1000), 120);
+        }
+        QCOMPARE(qRound((writes[0].t - log("send_feature").first().t) * 1000), 128);
+        if (reportLength == 48)
+            QCOMPARE(uchar(writes.last().data.at(1 + 32)), uchar(0xEE));
+        QCOMPARE(state().value("violations").toInt(), 0);
+        QCOMPARE(state().value("macros").toArray().at(1).toString().toLatin1(),
+                 QByteArray(reinterpret_cast<char *>(macro), 128).toHex());
+
+        // The device holds the record whole; reading it back splits the same way.
+        QByteArray record(128, 0);
+        if (reportLength != 48) {
+            setUpDevice({QStringLiteral("560"), reportLength, false, QStringLiteral("725194")});
+            hid->hid560_0CH_setProfile(macro, 3);
+            startLog();
+            hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 3);
+            QCOMPARE(record, QByteArray(reinterpret_cast<char *>(macro), 128));
+            QCOMPARE(log("read").size(), 128 / reportLength);
+        }
+    }
+
+    void smallPayloadIsOneZeroPaddedReport()
+    {
+        setUpDevice({});
+        uchar dpi[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        hid->hid553_11H_SetDPISet(4, dpi);
+        const auto writes = log(QStringLiteral("write"));
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes[0].data, QByteArray::fromHex("000102030405060708") + QByteArray(24, 0));
+    }
+
+    void getCommands_data()
+    {
+        QTest::addColumn<bool>("isEncode");
+        QTest::newRow("plain") << false;
+        QTest::newRow("scrambled") << true;
+    }
+    void getCommands()
+    {
+        QFETCH(bool, isEncode);
+        setUpDevice({QStringLiteral("553"), 32, isEncode, QStringLiteral("Zq81xY")});
+        hid->hid553_03H_SetKeyboardoption(0x11, 0x22, 0x33, 0x44);
+        hid->hid553_0BH_SetCurrentDPI(3);
+        uchar a = 0, b = 0, c = 0, d = 0, stage = 0;
+        hid->hid553_83H_GetKeyboardoption(a, b, c, d);
+        QCOMPARE(QList<int>({a, b, c, d}), QList<int>({0x11, 0x22, 0x33, 0x44}));
+        hid->hid553_8BH_GetCurrentDPI(stage);
+        QCOMPARE(int(stage), 3);
+
+        setUpDevice({QStringLiteral("560"), 32, isEncode, QStringLiteral("Zq81xY")});
+        hid->hid560_01H_SetKeyboardoption(0x21, 0x42);
+        hid->hid560_02H_SetCurrentProfile(2);
+        hid->hid560_04H_SetCurrentDPI(5);
+        uchar p = 0, x = 1, y = 0;
+        hid->hid560_81H_GetKeyboardoption(a, b);
+        QCOMPARE(QList<int>({a, b}), QList<int>({0x21, 0x42}));
+        hid->hid560_82H_GetCurrentProfile(p);
+        QCOMPARE(int(p), 2);
+        startLog();
+        hid->hid560_84H_GetCurrentDPI(x, y);
+        QCOMPARE(sentBlocks(), QList<QByteArray>{block({0x84, 1})});
+        QCOMPARE(int(y), 5);
+    }
+
+    void failedQueriesKeepTheirValues()
+    {
+        setUpDevice({});
+        emu::control("fail 0 get_feature 2");
+        uchar a = 7, b = 8, c = 9, d = 10;
+        hid->hid553_83H_GetKeyboardoption(a, b, c, d);
+        QCOMPARE(QList<int>({a, b, c, d}), QList<int>({7, 8, 9, 10}));
+        hid->hid553_00H_GetSecrecyCode(a, b, c, d);  // the handshake query hands back zeros
+        QCOMPARE(QList<int>({a, b, c, d}), QList<int>({0, 0, 0, 0}));
+        QVERIFY(hid->hidIdle);
+
+        QByteArray record(128, char(0x5A));
+        setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194")});
+        emu::control("fail 0 read 1");
+        hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 1);
+        QCOMPARE(record, QByteArray(128, char(0x5A)));
+        hid->deviceList[0]->path.clear();
+        hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 1);
+        QCOMPARE(record, QByteArray(128, char(0x5A)));
+    }
+
+    void busyLinkDropsTheCommand()
+    {
+        setUpDevice({});
+        hid->hidIdle = false;
+        uchar stage = 6;
+        hid->hid553_8BH_GetCurrentDPI(stage);
+        QCOMPARE(debugLines, QStringList{"cmd Failed 8BH "});
+        QCOMPARE(delays.size(), 255);
+        QCOMPARE(std::accumulate(delays.begin(), delays.end(), 0), 2040);
+        QCOMPARE(int(stage), 6);
+        QVERIFY(log().isEmpty());
+        QVERIFY(!hid->hidIdle);
+
+        // A command started from event processing inside a running one waits, gives up, and the
+        // outer command completes.
+        hid->hidIdle = true;
+        startLog();
+        QMetaObject::invokeMethod(this, [this] { hid->hid553_0BH_SetCurrentDPI(4); }, Qt::QueuedConnection);
+        uchar matrix[64] = {};
+        hid->hid553_12H_SetKeyMatrix(matrix, 1);
+        QCOMPARE(debugLines, QStringList{"cmd Failed 0B "});
+        QCOMPARE(sentBlocks(), QList<QByteArray>{block({0x12, 1, 0x40, 0x08})});
+        QCOMPARE(log("write").size(), 2);
+        QVERIFY(hid->hidIdle);
+    }
+
+    void failureMessages()
+    {
+        setUpDevice({});
+        hid->hidIdle = false;
+        uchar b[128] = {};
+        uchar &r = b[0];
+        hid->hid553_00H_GetSecrecyCode(r, r, r, r);
+        hid->hid560_8CH_readProfile(b, 0);
+        hid->hid560_84H_GetCurrentDPI(r, r);
+        hid->hid560_03H_SetReportRate(1);
+        hid->hid553_10H_SetLED8StageColor(1, b);
+        QCOMPARE(debugLines, (QStringList{"cmd Failed 00 ", "cmd Failed 8c ", "cmd Failed 84 ",
+                                          "cmd Failed 03 ", "cmd Failed 10 "}));
+    }
+
+    void perProfileCommands_data()
+    {
+        QTest::addColumn<bool>("gun");
+        QTest::newRow("profiles 1 to 4") << false;
+        QTest::newRow("gun: profile 1 only") << true;
+    }
+    void perProfileCommands()
+    {
+        QFETCH(bool, gun);
+        owner.gun = gun;
+        setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194")});
+        hid->hid560_03H_SetReportRate(2);
+        hid->hid560_04H_SetCurrentDPI(3);
+        QList<QByteArray> expected;
+        for (int code : {0x03, 0x04})
+            for (int n = 1; n <= (gun ? 1 : 4); ++n)
+                expected << block({code, n, code == 0x03 ? 2 : 3});
+        QCOMPARE(sentBlocks(), expected);
+        QCOMPARE(delays.size(), expected.size() * 2);
+    }
+
+    void handshake_data()
+    {
+        QTest::addColumn<bool>("isEncode");
+        QTest::addColumn<QString>("tableCode");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("plain") << false << "725194" << true;
+        QTest::newRow("scrambled, same code") << true << "Qx7!pA" << true;
+        QTest::newRow("scrambled, other code") << true << "Qx7!pB" << false;
+    }
+    void handshake()
+    {
+        QFETCH(bool, isEncode);
+        QFETCH(QString, tableCode);
+        QFETCH(bool, passes);
+        setUpDevice({QStringLiteral("553"), 32, isEncode, QStringLiteral("Qx7!pA")}, -1, tableCode);
+        std::fill(std::begin(Hid_Thread::secrecyCode), std::end(Hid_Thread::secrecyCode), 0);
+        QCOMPARE(hid->chkDeviceIsEnCode(0), passes);
+        QCOMPARE(hid->currentIndex, 0);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(Hid_Thread::secrecyCode) + 1, 6), tableCode.toLatin1());
+        const auto sent = log("send_feature");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(uchar(sentBlocks().first().at(0)), uchar('0'));  // code 00 as hex text
+
+        // A code of another length keeps the one loaded before.
+        hid->deviceList[0]->sCode = QStringLiteral("12345");
+        hid->chkDeviceIsEnCode(0);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(Hid_Thread::secrecyCode) + 1, 6), tableCode.toLatin1());
+    }
+
+    void failedOpenClearsThePath()
+    {
+        setUpDevice({});
+        emu::control("fail 0 open 1");
+        hid->hid553_01H_SetReportRate(1);
+        QVERIFY(hid->deviceList[0]->path.isEmpty());
+        QVERIFY(hid->hidIdle);
+        startLog();
+        hid->hid553_01H_SetReportRate(1);
+        uchar x = 3;
+        hid->hid553_8BH_GetCurrentDPI(x);
+        QCOMPARE(int(x), 3);
+        QVERIFY(log().isEmpty());  // nothing reaches hidapi any more
+    }
+
+    void reportLengthBelowOneFails()
+    {
+        setUpDevice({}, 0);
+        uchar matrix[64] = {};
+        hid->hid553_12H_SetKeyMatrix(matrix, 1);  // must return, not loop forever
+        QCOMPARE(log("write").size(), 0);
+        QVERIFY(hid->hidIdle);
+    }
+
+    void startNotifySetsTheNotificationBit_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("isEncode");
+        QTest::newRow("553") << "553" << false;
+        QTest::newRow("553 scrambled") << "553" << true;
+        QTest::newRow("560 scrambled") << "560" << true;
+    }
+    void startNotifySetsTheNotificationBit()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, isEncode);
+        owner.family = family;
+        setUpDevice({family, 32, isEncode, QStringLiteral("725194")});
+        if (family == "553")
+            hid->hid553_03H_SetKeyboardoption(1, 2, 3, 4);
+        else
+            hid->hid560_01H_SetKeyboardoption(0x21, 0x42);
+        startLog();
+        hid->startNotify(0);
+        hid->stopNotify();
+        hid->waitNotifyFinished();
+        if (family == "553")
+            QCOMPARE(sentBlocks(), (QList<QByteArray>{block({0x83}), block({0x03, 1, 2, 3, 0x44})}));
+        else
+            QCOMPARE(sentBlocks(), (QList<QByteArray>{block({0x81}), block({0x01, 0x29, 0x42})}));
+    }
+
+    void failedOptionReadWritesNothingBack()
+    {
+        setUpDevice({});
+        emu::control("fail 0 get_feature 1");
+        hid->startNotify(0);
+        hid->stopNotify();
+        hid->waitNotifyFinished();
+        QCOMPARE(sentBlocks(), QList<QByteArray>{block({0x83})});
+    }
+
+    void notifications()
+    {
+        setUpDevice({});
+        DpiSwitchTexts::set(2, QStringLiteral("DPI stage 3"));
+        DpiSwitchTexts::set(7, QStringLiteral("Stufe ?"));
+        hid->startNotify(0);
+        QVERIFY(hid->notifyRunning);
+        QCOMPARE(emu::control("dpi 0 3"), std::string("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(owner.stages.size(), 1, 3000);
+        QCOMPARE(emu::control("dpi 0 9"), std::string("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(owner.stages.size(), 2, 3000);
+        QCOMPARE(owner.stages, (QList<int>{3, 9}));
+        QCOMPARE(owner.balloons, (QStringList{"Info|DPI stage 3 ", "Info|Stufe ? "}));
+        QCOMPARE(owner.lastThread, QThread::currentThreadId());  // handed to the GUI thread
+
+        // Removal: the loop reports it once, disables the view and ends.
+        QCOMPARE(emu::control("unplug 0"), std::string("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(owner.disabled, 1, 3000);
+        QVERIFY(debugLines.contains("Device removed "));
+        QVERIFY(!hid->notifyRunning);
+        QVERIFY(hid->deviceList[0]->path2.isEmpty());
+        QCOMPARE(owner.lastThread, QThread::currentThreadId());
+    }
+
+    void loopWithoutNotificationInterfaceEndsAtOnce()
+    {
+        setUpDevice({});
+        hid->deviceList[0]->path2.clear();
+        hid->startNotify(0);
+        hid->waitNotifyFinished();
+        QVERIFY(!hid->notifyRunning);
+        QCOMPARE(owner.disabled, 0);
+        QVERIFY(!debugLines.contains("Device removed "));
+    }
+
+    void restartWaitsForThePreviousLoop()
+    {
+        setUpDevice({});
+        hid->startNotify(0);
+        hid->startNotify(0);  // the first loop has ended before the second begins
+        QVERIFY(hid->notifyRunning);
+        emu::control("dpi 0 2");
+        QTRY_COMPARE_WITH_TIMEOUT(owner.stages.size(), 1, 3000);
+        QTest::qWait(600);
+        QCOMPARE(owner.stages, QList<int>{2});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHidThread)
+#include "tst_hid_thread.moc"
