@@ -30,6 +30,7 @@ struct Server {
     int listenFd = -1;
     int wakePipe[2] = {-1, -1};
     std::string path;
+    pid_t owner = 0;  // a forked child shares the pipe and the socket file but not the thread
 };
 
 // Never destroyed: a running thread object must not be destroyed at exit.
@@ -105,7 +106,7 @@ void serve(int listenFd, int wakeFd)
 
 void stopLocked(Server &s)
 {
-    if (!s.thread.joinable())
+    if (!s.thread.joinable() || s.owner != ::getpid())
         return;
     const char x = 'x';
     const ssize_t n = ::write(s.wakePipe[1], &x, 1);
@@ -163,6 +164,7 @@ bool startControl(const std::string &socketPath)
     s.wakePipe[0] = wake[0];
     s.wakePipe[1] = wake[1];
     s.path = socketPath;
+    s.owner = ::getpid();
     s.thread = std::thread(serve, fd, wake[0]);
     return true;
 }

@@ -1,13 +1,18 @@
 /* Drop-in check: linked against the system's hidapi, run with LD_LIBRARY_PATH pointing at the
  * emulator. Finds the emulated mouse, completes a plain 00H handshake, and proves that the
  * emulator was the library loaded (its path in /proc/self/maps, its log file naming this call).
+ * With QUILLON_EMU_CONTROL set, a DPI switch queued through the control socket must arrive on
+ * the notification interface.
  * argv[1]: the emulator's folder; argv[2]: the log file the emulator writes. */
 #include <hidapi.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
+#include <unistd.h>
 
 static int failures;
 
@@ -40,6 +45,34 @@ static int fileContains(const char *path, const char *needle)
         found = strstr(line, needle) != NULL;
     fclose(f);
     return found;
+}
+
+/* Sends one control command and returns its reply line in reply (without the newline). */
+static int control(const char *socketPath, const char *command, char *reply, size_t size)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un addr = {0};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath);
+    if (fd < 0 || connect(fd, (struct sockaddr *)&addr, sizeof addr) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    if (write(fd, command, strlen(command)) != (ssize_t)strlen(command)) {
+        close(fd);
+        return -1;
+    }
+    size_t got = 0;
+    while (got + 1 < size) {
+        ssize_t n = read(fd, reply + got, 1);
+        if (n <= 0 || reply[got] == '\n')
+            break;
+        got += (size_t)n;
+    }
+    reply[got] = '\0';
+    close(fd);
+    return 0;
 }
 
 int main(int argc, char **argv)
@@ -87,6 +120,20 @@ int main(int argc, char **argv)
     CHECK(memcmp(reply + 2, challenge, 4) == 0, "challenge %02x%02x%02x%02x not echoed: %02x%02x%02x%02x",
           challenge[0], challenge[1], challenge[2], challenge[3], reply[2], reply[3], reply[4], reply[5]);
     hid_close(h);
+
+    const char *controlPath = getenv("QUILLON_EMU_CONTROL");
+    if (controlPath) {
+        char answer[256] = "";
+        CHECK(control(controlPath, "dpi 0 4\n", answer, sizeof answer) == 0 && strcmp(answer, "ok") == 0,
+              "control socket %s answered '%s'", controlPath, answer);
+        hid_device *n = hid_open_path("emu:0:1");
+        unsigned char note[8] = {0};
+        CHECK(n && hid_read_timeout(n, note, sizeof note, 2000) == 4 && note[0] == 0x06 && note[1] == 0x07
+                  && note[3] == 4,
+              "no DPI notification on the notification interface");
+        if (n)
+            hid_close(n);
+    }
     hid_exit();
 
     /* The emulator logged exactly this call, challenge included. */
