@@ -1,0 +1,294 @@
+// The main window against the emulated mouse (in-process), in a copy of the shipped modules/.
+#include "Hid_Thread.h"
+#include "Ui_Controler.h"
+#include "Scrambling.h"
+#include "Widget.h"
+#include "emulator.h"
+#include "myQQuickView.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + src.mid(from.size());
+        QDir().mkpath(QFileInfo(dst).path());
+        QFile::copy(src, dst);
+    }
+}
+
+QStringList sentBlocks(const QString &logPath)
+{
+    QStringList blocks;
+    QFile f(logPath);
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.contains("\"op\":\"send_feature\"") && line.contains("\"iface\":0")) {
+            const int at = line.indexOf("\"data\":\"") + 8;
+            blocks << QString::fromLatin1(line.mid(at, 18));
+        }
+    return blocks;
+}
+}
+
+class WidgetTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString emuIni;
+    QString emuLog;
+
+    void emulate(const QByteArray &ini)
+    {
+        QFile f(emuIni);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(ini);
+        f.close();
+        QFile::remove(emuLog);
+        emu::reset(emuIni.toStdString());
+        emu::setLogPath(emuLog.toStdString());
+    }
+
+    // Device table of apConfig.bin: one group per entry, each a list of key=value.
+    void deviceTable(const QList<QMap<QString, QString>> &entries)
+    {
+        QSettings config(QStringLiteral("./modules/setting/apConfig.bin"), QSettings::IniFormat);
+        for (int n = 0; n < 8; ++n)
+            config.remove(QString::number(n));
+        config.setValue(QStringLiteral("common/deviceCount"), entries.size());
+        for (int n = 0; n < entries.size(); ++n)
+            for (auto it = entries[n].begin(); it != entries[n].end(); ++it)
+                config.setValue(QStringLiteral("%1/%2").arg(n).arg(it.key()), it.value());
+        config.sync();
+    }
+
+    static QMap<QString, QString> mouseEntry(const QString &pid = QStringLiteral("a1ee"))
+    {
+        return {{"type", "1"}, {"vid", "04d9"}, {"pid", pid}, {"usagePage", "ff00"},
+                {"usage", "ff00"}, {"usagePage2", "ff01"}, {"usage2", "ff01"},
+                {"reportLength", "32"}, {"isEncode", "false"}, {"sCode", "725194"}};
+    }
+
+    std::unique_ptr<Widget> makeWidget()
+    {
+        auto w = std::make_unique<Widget>();
+        w->hid.setDelayFunction([](int) {});
+        w->showNormal();
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        copyTree(QStringLiteral(QUILLON_MODULES_DIR), dir.filePath(QStringLiteral("modules")));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("modules/setting/apConfig.bin"))));
+        QDir::setCurrent(dir.path());
+        emuIni = dir.filePath(QStringLiteral("emu.ini"));
+        emuLog = dir.filePath(QStringLiteral("emu.log"));
+    }
+
+    void init() { deviceConnected = false; }
+
+    void windowIsBuiltAsTheFramelessHostOfThePage()
+    {
+        emulate("[device0]\nplugged=false\n");
+        auto w = makeWidget();
+        QCOMPARE(w->objectName(), QStringLiteral("Widget"));
+        QCOMPARE(int(w->windowFlags() & (Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint)),
+                 0x02000801);
+        QVERIFY(w->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(w->size(), QSize(1024, 640));
+        QCOMPARE(w->windowTitle(), QStringLiteral("ORVANE QUILLON MOUSE Q88"));
+        myQQuickView *view = w->view();
+        QCOMPARE(view->objectName(), QStringLiteral("ui_View"));
+        QCOMPARE(view->parentWidget(), w.get());
+        QVERIFY(view->rootObject());
+        QVERIFY(!view->rootObject()->isVisible());
+        QQmlContext *context = view->rootContext();
+        QCOMPARE(context->contextProperty("ui_View").value<QObject *>(), view);
+        QCOMPARE(context->contextProperty("hid").value<QObject *>(), &w->hid);
+        QCOMPARE(context->contextProperty("ui_Ctl").value<QObject *>(), w->uiControler);
+        QCOMPARE(w->hid.owner, static_cast<HidLinkOwner *>(w.get()));
+        QCOMPARE(w->trayIcon->toolTip(), QStringLiteral("ORVANE QUILLON MOUSE Q88"));
+        QVERIFY(w->checkTimer.isSingleShot());
+        QCOMPARE(w->checkTimer.interval(), 2048);
+    }
+
+    void controllerKeepsANamedWindowAndMovesIt()
+    {
+        QWidget window;
+        window.setObjectName(QStringLiteral("mine"));
+        Ui_Controler controler;
+        controler.attachWindow(&window);
+        QCOMPARE(window.objectName(), QStringLiteral("mine"));
+        window.move(100, 100);
+        controler.onXChanged(30);
+        controler.onYChanged(-10);
+        QCOMPARE(window.pos(), QPoint(130, 90));
+        controler.onClose();
+        QVERIFY(window.isHidden());
+
+        Ui_Controler detached;  // no window: the controls do nothing
+        detached.onMinimize();
+        detached.onClose();
+        detached.onXChanged(5);
+        detached.setBusy();
+    }
+
+    void firstAnsweringEntryInTableOrderConnects()
+    {
+        // Entry 0 absent, entry 1 holds another secrecy code, entry 2 answers, entry 3 would too.
+        emulate("[device0]\nisEncode=true\nsCode=q8x2k5\n");
+        auto wrongCode = mouseEntry();
+        wrongCode["isEncode"] = "true";
+        wrongCode["sCode"] = "zzzzzz";
+        auto rightCode = wrongCode;
+        rightCode["sCode"] = "q8x2k5";
+        deviceTable({mouseEntry(QStringLiteral("1234")), wrongCode, rightCode, rightCode});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(deviceConnected);
+        QCOMPARE(w->hid.currentIndex, 2);
+        QCOMPARE(w->hid.deviceList.size(), 4);
+        QVERIFY(w->hid.deviceList[0]->path.isEmpty());
+        QVERIFY(!w->hid.deviceList[2]->path2.isEmpty());
+        QVERIFY(w->hid.notifyRunning);
+        QVERIFY(w->view()->isEnabled());
+        QVERIFY(w->isVisible());
+        // Two handshakes (entries 1 and 2), then the notices switched on; entry 3 is not probed.
+        const QStringList blocks = sentBlocks(emuLog);
+        QCOMPARE(blocks.size(), 4);
+        const uint8_t code[8] = {0, 'q', '8', 'x', '2', 'k', '5', 0};
+        QList<int> commands;
+        for (const QString &hex : blocks.mid(1)) {
+            QByteArray raw = QByteArray::fromHex(hex.toLatin1());
+            scrambling::decipher(reinterpret_cast<uint8_t *>(raw.data()) + 1, code);
+            commands << uchar(raw[1]);
+        }
+        QCOMPARE(commands, (QList<int>{0x00, 0x83, 0x03}));
+        // The page starts: initUI (queued) makes the root item visible.
+        QTRY_VERIFY(w->view()->rootObject()->isVisible());
+        w->hid.stopNotify();
+    }
+
+    void entryWithoutCommandInterfaceIsNeverProbed()
+    {
+        emulate("[device0]\ninterfaces=ff01:ff01\n");  // only the notification interface
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(!deviceConnected);
+        QVERIFY(w->hid.deviceList[0]->path.isEmpty());
+        QVERIFY(!w->hid.deviceList[0]->path2.isEmpty());
+        QVERIFY(sentBlocks(emuLog).isEmpty());
+        QVERIFY(!w->isVisible());
+    }
+
+    void noTableMeansNoDevice()
+    {
+        emulate("[device0]\n");
+        deviceTable({});
+        auto w = makeWidget();
+        w->hid.deviceList.append(QSharedPointer<DevInfo>::create());
+        deviceConnected = true;
+        w->checkDevice();
+        QVERIFY(!deviceConnected);
+        QVERIFY(w->hid.deviceList.isEmpty());
+        QVERIFY(!w->isVisible());
+        QVERIFY(sentBlocks(emuLog).isEmpty());
+    }
+
+    void restoreOnlyWhileConnected()
+    {
+        emulate("[device0]\nplugged=false\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(!w->isVisible());
+        w->trayIconActivated(QSystemTrayIcon::DoubleClick);
+        w->receiveMessage(QString());
+        QCoreApplication::processEvents();
+        QVERIFY(!w->isVisible());
+
+        deviceConnected = true;
+        w->trayIconActivated(QSystemTrayIcon::Trigger);
+        QCoreApplication::processEvents();
+        QVERIFY(!w->isVisible());
+        w->trayIconActivated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(!w->isVisible());  // posted, not done on the spot
+        QCoreApplication::processEvents();
+        QVERIFY(w->isVisible());
+
+        w->hide();
+        w->receiveMessage(QStringLiteral("anything"));
+        QCoreApplication::processEvents();
+        QVERIFY(w->isVisible());
+    }
+
+    void deviceNotificationsLeadToOneCheckAfterTheLast()
+    {
+        emulate("[device0]\nplugged=false\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        QSignalSpy checks(&w->checkTimer, &QTimer::timeout);
+
+        w->hid.notifyRunning = true;  // the loop watches the mouse: nothing to do
+        w->deviceChangeNotified();
+        QVERIFY(!w->checkTimer.isActive());
+        w->hid.notifyRunning = false;
+
+        for (int i = 0; i < 3; ++i) {  // a burst: each notice restarts the wait
+            w->deviceChangeNotified();
+            QTest::qWait(100);
+        }
+        w->deviceChangeNotified();
+        QVERIFY(w->checkTimer.isActive());
+        QVERIFY(w->checkTimer.remainingTime() > 1900);
+        QCOMPARE(checks.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(checks.count(), 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(checks.count(), 1);
+    }
+
+    void linkActionsReachTheViewOnTheGuiThread()
+    {
+        emulate("[device0]\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(w->view()->isEnabled());
+        // As the notification loop would call them, from a pool thread.
+        QThread *worker = QThread::create([&w] { w->disableView(); });
+        worker->start();
+        worker->wait();
+        delete worker;
+        QVERIFY(w->view()->isEnabled());  // handed over, not done on the worker
+        QTRY_VERIFY(!w->view()->isEnabled());
+        w->hid.stopNotify();
+    }
+
+    void destructionWaitsForTheNotificationLoop()
+    {
+        emulate("[device0]\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(w->hid.notifyRunning);
+        QFuture<void> loop = w->hid.notifyFuture;
+        w.reset();
+        QVERIFY(loop.isFinished());
+    }
+};
+
+QTEST_MAIN(WidgetTest)
+#include "tst_widget.moc"
