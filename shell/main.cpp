@@ -18,6 +18,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // A tray program: closing the window (also through the window manager) keeps it running.
+    app.setQuitOnLastWindowClosed(false);
+
     // Every data path is relative to the program's own folder.
     QString folder = QCoreApplication::applicationFilePath();
     folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
