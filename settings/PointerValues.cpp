@@ -20,28 +20,42 @@ unsigned scrollLines(unsigned lines)
     return lines;
 }
 
+namespace {
+
+struct Setting
+{
+    unsigned (*value)(unsigned input);
+    bool (PointerSettings::*apply)(unsigned value);
+    const char *failure;
+};
+
+constexpr Setting speed{cursorSpeed, &PointerSettings::setPointerSpeed, "setCursorSpeed Failed"};
+constexpr Setting doubleClick{doubleClickTime, &PointerSettings::setDoubleClickTime, "setDoubleClickSpeed Failed"};
+constexpr Setting wheel{scrollLines, &PointerSettings::setWheelScrollLines, "setVerticalScrollLines Failed"};
+
+bool apply(PointerSettings &desktop, const Setting &setting, unsigned input)
+{
+    const bool ok = (desktop.*setting.apply)(setting.value(input));
+    if (!ok)
+        qDebug("%s", setting.failure);
+    return ok;
+}
+
+} // namespace
+
 bool setCursorSpeed(PointerSettings &desktop, unsigned index)
 {
-    const bool ok = desktop.setPointerSpeed(cursorSpeed(index));
-    if (!ok)
-        qDebug("setCursorSpeed Failed");
-    return ok;
+    return apply(desktop, speed, index);
 }
 
 bool setDoubleClickSpeed(PointerSettings &desktop, unsigned index)
 {
-    const bool ok = desktop.setDoubleClickTime(doubleClickTime(index));
-    if (!ok)
-        qDebug("setDoubleClickSpeed Failed");
-    return ok;
+    return apply(desktop, doubleClick, index);
 }
 
 bool setVerticalScrollLines(PointerSettings &desktop, unsigned lines)
 {
-    const bool ok = desktop.setWheelScrollLines(scrollLines(lines));
-    if (!ok)
-        qDebug("setVerticalScrollLines Failed");
-    return ok;
+    return apply(desktop, wheel, lines);
 }
 
 } // namespace PointerValues
