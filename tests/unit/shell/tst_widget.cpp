@@ -194,6 +194,23 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
+    void entryWithoutIdsMatchesNoDevice()
+    {
+        // hidapi would read id 0 as "any device"; such an entry must not reach the mouse.
+        emulate("[device0]\n");
+        auto anyVendor = mouseEntry();
+        anyVendor["vid"] = "0";
+        auto anyProduct = mouseEntry();
+        anyProduct.remove("pid");
+        deviceTable({anyVendor, anyProduct});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(!deviceConnected);
+        QVERIFY(w->hid.deviceList[0]->path.isEmpty());
+        QVERIFY(w->hid.deviceList[1]->path.isEmpty());
+        QVERIFY(sentBlocks(emuLog).isEmpty());
+    }
+
     void noTableMeansNoDevice()
     {
         emulate("[device0]\n");
