@@ -366,8 +366,14 @@ private slots:
         QCOMPARE(desktop.lines, QList<unsigned>{1000});
 
         desktop.accept = true;
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-        QVERIFY(PointerValues::setCursorSpeed(desktop, 0));
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
+        const bool accepted = PointerValues::setCursorSpeed(desktop, 0);
+        qInstallMessageHandler(previous);
+        QVERIFY(accepted);
+        QCOMPARE(messages, QStringList());  // an accepted value is not reported as failed
         QCOMPARE(desktop.speeds.last(), 1u);
     }
 

@@ -199,7 +199,9 @@ private slots:
         view->setBusy(0);
         view->setCurrentDPI(1);
         view->forwardKeyboard(4, true);
+        loadRoot();
         QCoreApplication::processEvents();
+        QVERIFY(rootCalls().isEmpty());  // nothing was waiting for the root to appear
     }
 
     void profileDialogs()
