@@ -23,6 +23,8 @@ Item {
 
     // Language tables of the pages, by group; filled by the first initUI().
     property var langTables: ({})
+    // Profile the pages show and edit (0 ... 5), persisted as mouse/profileNo.
+    property int currentProfileNo: 0
     // Current DPI stage, 0-based, as the mouse reports it.
     property int currentDPIStage: 0
     // Drop-downs and menus that mainFocus() closes; each offers closeMenu().
@@ -100,6 +102,10 @@ Item {
             langTables = tables
             // Asking for "other" also sets the texts of the DPI-switch notices.
             ui_View.getLangStrings("other", language)
+
+            var profileNo = Number(toText(ui_View.getGlobalData("mouse/profileNo"), "0"))
+            currentProfileNo = isNaN(profileNo) ? 0 : profileNo
+            ui_View.setCurrentProfile(currentProfileNo)
 
             isPownOn = true
         }

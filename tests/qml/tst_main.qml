@@ -41,7 +41,7 @@ Item {
         function test_firstInitReadsSettingsLanguagesAndLocksForASecond() {
             ui_View.globals = { "mouse/isColorful": "true", "mouse/icType": "553",
                                 "mouse/isGun": "false", "common/language": "English",
-                                "common/url": "https://example.test" }
+                                "common/url": "https://example.test", "mouse/profileNo": "4" }
             ui_View.currentDPI = 3
             var p = makePage()
             p.initUI()
@@ -61,6 +61,8 @@ Item {
             compare(langCalls.length, 11)
             compare(langCalls[langCalls.length - 1], "getLangStrings other English")
             compare(callsStartingWith(ui_View.calls, "mouseReadCurrentProfile").length, 0)
+            compare(p.currentProfileNo, 4)
+            compare(callsStartingWith(ui_View.calls, "setCurrentProfile"), ["setCurrentProfile 4"])
 
             // The power-on logo stays until the first busy period ends.
             verify(!p.powerOnDone)
@@ -75,6 +77,7 @@ Item {
             verify(p.isGun)
             compare(p.icType, "553")
             compare(p.language, "ChineseSimplified")
+            compare(callsStartingWith(ui_View.calls, "setCurrentProfile"), ["setCurrentProfile 0"])
         }
 
         function test_family560SelectsDeviceProfileOne_data() {

@@ -38,6 +38,10 @@ public:
         return currentProfile;
     }
     Q_INVOKABLE void setEnabled(bool enabled) { enabledLog << enabled; }
+    Q_INVOKABLE void setCurrentProfile(int profile)
+    {
+        calls << QStringLiteral("setCurrentProfile %1").arg(profile);
+    }
     Q_INVOKABLE void reset()
     {
         globals.clear();
