@@ -99,15 +99,29 @@ hid_device *Hid_Thread::hidOpenNotify(int index)
     return notifyHandle;
 }
 
+// Opens the command interface and sends the command block, scrambled for devices that want it.
+bool Hid_Thread::sendCommandReport(const QSharedPointer<DevInfo> &e)
+{
+    if (!hidOpen(currentIndex))
+        return false;
+    if (e->isEncode)
+        USBDataEncryption(featureReport + 1, secrecyCode);
+    return hidOpen(currentIndex) && hid_send_feature_report(cmdHandle, featureReport, 9) >= 0;
+}
+
+// Payload bytes per report, or 0 when the entry's report length cannot carry a transfer.
+int Hid_Thread::chunkSize(const DevInfo &e, int dataLength) const
+{
+    if (e.reportLength < 1 || dataLength < 1 || dataLength > int(sizeof dataBuffer))
+        return 0;
+    return dataLength < e.reportLength ? dataLength : e.reportLength;
+}
+
 bool Hid_Thread::hidSend(int dataLength, bool settle)
 {
     QCoreApplication::processEvents();
     const auto e = entry(currentIndex);
-    if (!hidOpen(currentIndex))
-        return failTransfer();
-    if (e->isEncode)
-        USBDataEncryption(featureReport + 1, secrecyCode);
-    if (!hidOpen(currentIndex) || hid_send_feature_report(cmdHandle, featureReport, 9) < 0)
+    if (!sendCommandReport(e))
         return failTransfer();
     if (settle) {
         delay(settleHalfMs);
@@ -118,11 +132,10 @@ bool Hid_Thread::hidSend(int dataLength, bool settle)
         hidIdle = true;
         return true;
     }
-    const int reportLength = e->reportLength;
-    if (reportLength < 1 || dataLength < 0 || dataLength > int(sizeof dataBuffer))
+    const int chunk = chunkSize(*e, dataLength);
+    if (chunk < 1)
         return failTransfer();
-    const int chunk = dataLength < reportLength ? dataLength : reportLength;
-    std::vector<uchar> report(size_t(reportLength) + 1, 0);
+    std::vector<uchar> report(size_t(e->reportLength) + 1, 0);
     for (int offset = 0; offset < dataLength; offset += chunk) {
         // A chunk may reach past the payload (report length not dividing it); it never leaves dataBuffer.
         const int available = std::min(chunk, int(sizeof dataBuffer) - offset);
@@ -144,11 +157,7 @@ bool Hid_Thread::hidSend(int dataLength, bool settle)
 bool Hid_Thread::hidQuery(int dataLength)
 {
     const auto e = entry(currentIndex);
-    if (!hidOpen(currentIndex))
-        return failTransfer();
-    if (e->isEncode)
-        USBDataEncryption(featureReport + 1, secrecyCode);
-    if (!hidOpen(currentIndex) || hid_send_feature_report(cmdHandle, featureReport, 9) < 0)
+    if (!sendCommandReport(e))
         return failTransfer();
     if (!hidOpen(currentIndex) || hid_get_feature_report(cmdHandle, featureReply, 9) < 0)
         return failTransfer();
@@ -159,11 +168,10 @@ bool Hid_Thread::hidQuery(int dataLength)
             USBDataDecipher(featureReply + 1, secrecyCode);
         return true;
     }
-    const int reportLength = e->reportLength;
-    if (reportLength < 1 || dataLength < 0 || dataLength > int(sizeof dataBuffer))
+    const int chunk = chunkSize(*e, dataLength);
+    if (chunk < 1)
         return failTransfer();
-    const int chunk = dataLength < reportLength ? dataLength : reportLength;
-    std::vector<uchar> report(size_t(reportLength) + 1, 0);
+    std::vector<uchar> report(size_t(e->reportLength) + 1, 0);
     for (int offset = 0; offset < dataLength; offset += chunk) {
         std::fill(report.begin(), report.end(), 0);
         // Bounded wait: a mouse that stops sending must not freeze the GUI thread.

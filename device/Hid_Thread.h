@@ -90,6 +90,8 @@ public slots:
 private:
     QSharedPointer<DevInfo> entry(int index) const;
     void closeCommandHandle();
+    bool sendCommandReport(const QSharedPointer<DevInfo> &e);
+    int chunkSize(const DevInfo &e, int dataLength) const;
     bool failTransfer();
     bool claim(const char *failureMessage);
     void fillBlock(uchar code, std::initializer_list<uchar> params);
