@@ -5,6 +5,17 @@
 namespace {
 const QString group = QStringLiteral("gunData/");
 
+// The settings key of a record. A name with nothing but slashes (or nothing at all) would
+// address the group itself, and removing it would wipe every record: such names are refused.
+bool recordKey(const QVariant &name, QString *key)
+{
+    const QString text = name.toString();
+    if (text.count(u'/') == text.size())
+        return false;
+    *key = group + text;
+    return true;
+}
+
 // Records are kept as text, as they read back from the file; writing them as text keeps a
 // read in this process (served from QSettings' cache) the same as a read in another one.
 QStringList texts(const QVariantList &values)
@@ -25,10 +36,11 @@ QString GunStore::gunDataPath() const
 
 bool GunStore::mouseSaveGundata(const QVariant &index, const QVariantList &src6) const
 {
-    if (src6.size() < 6 || !QFile::exists(gunDataPath()))
+    QString key;
+    if (src6.size() < 6 || !recordKey(index, &key) || !QFile::exists(gunDataPath()))
         return false;
     QSettings file(gunDataPath(), QSettings::IniFormat);
-    file.setValue(group + index.toString(), texts(src6.mid(0, 6)));
+    file.setValue(key, texts(src6.mid(0, 6)));
     file.sync();
     return file.status() == QSettings::NoError;
 }
@@ -38,16 +50,17 @@ bool GunStore::modifyGundata(const QVariant &modifyType, const QVariantList &src
     if (!QFile::exists(gunDataPath()))
         return false;
     const int type = modifyType.toInt();
-    if (type == 0 && !src6.isEmpty()) {
+    QString name, oldName;
+    if (type == 0 && !src6.isEmpty() && recordKey(src6[0], &name)) {
         QSettings file(gunDataPath(), QSettings::IniFormat);
-        file.remove(group + src6[0].toString());
+        file.remove(name);
         file.sync();
         return file.status() == QSettings::NoError;
     }
-    if (type == 1 && src6.size() >= 7) {
+    if (type == 1 && src6.size() >= 7 && recordKey(src6[0], &name) && recordKey(src6[6], &oldName)) {
         QSettings file(gunDataPath(), QSettings::IniFormat);
-        file.remove(group + src6[6].toString());
-        file.setValue(group + src6[0].toString(), texts(src6.mid(1, 5)));
+        file.remove(oldName);
+        file.setValue(name, texts(src6.mid(1, 5)));
         file.sync();
         return file.status() == QSettings::NoError;
     }
@@ -56,11 +69,12 @@ bool GunStore::modifyGundata(const QVariant &modifyType, const QVariantList &src
 
 QVariantList GunStore::getGunData(const QVariant &name) const
 {
-    if (!QFile::exists(gunDataPath()))
+    QString key;
+    if (!recordKey(name, &key) || !QFile::exists(gunDataPath()))
         return {};
     QSettings file(gunDataPath(), QSettings::IniFormat);
     QVariantList record;
-    for (const QVariant &v : StoreFiles::toList(file.value(group + name.toString())))
+    for (const QVariant &v : StoreFiles::toList(file.value(key)))
         record.append(v.toString());
     return record;
 }

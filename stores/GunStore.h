@@ -10,6 +10,8 @@ class QSettings;
 // Gun records in group gunData of <modulesDir>/gun/gunData.bin, shared by all profiles.
 // The store never creates that file: without it every write is skipped and every read is
 // empty. Records written by mouseSaveGundata are six values read back as six strings.
+// A record name that is empty or only slashes would address the whole group, so every
+// operation refuses it (nothing written, empty result).
 //
 // The XY-sensitivity and gun-selection keys live in the active profile file, whose settings
 // object the controller owns; those four functions take it as a parameter (null: the read

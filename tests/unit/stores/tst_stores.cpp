@@ -209,7 +209,7 @@ private slots:
         QTest::newRow("no total") << QByteArray("[config]\nrepeat=1\n") << QStringList{"1"};
         QTest::newRow("unquoted event keeps its comma")
             << QByteArray("[config]\ntotal=1\nrepeat=1\n[macro]\n0=1,A\n") << QStringList{"1,A", "1"};
-        QTest::newRow("absurd total is bounded")
+        QTest::newRow("non-numeric total reads 0")
             << QByteArray("[config]\ntotal=abc\nrepeat=1\n") << QStringList{"1"};
     }
     void macroLoadHandWrittenFile()
@@ -564,6 +564,28 @@ private slots:
         QVERIFY(store.getGunDataKey().contains("Scar"));
         QVERIFY(store.modifyGundata(0, {"Scar"}));
         QCOMPARE(store.getGunDataKey(), QStringList{"0"});
+    }
+
+    // A name that addresses the group itself must not wipe or shadow the records.
+    void gunDataNameOfNoRecord_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("slash") << QStringLiteral("/");
+        QTest::newRow("slashes") << QStringLiteral("//");
+    }
+    void gunDataNameOfNoRecord()
+    {
+        QFETCH(QString, name);
+        const QByteArray content("[gunData]\n0=M416, L-Click, 10, 0, 10, 0\n1=AKM, L-Click, 10, 0, 10, 0\n");
+        writeFile(path("gun/gunData.bin"), content);
+        GunStore store(dir);
+        QVERIFY(!store.modifyGundata(0, {name}));
+        QVERIFY(!store.modifyGundata(1, {"New", "L-Click", 9, 0, 7, 3, name}));
+        QVERIFY(!store.modifyGundata(1, {name, "L-Click", 9, 0, 7, 3, "0"}));
+        QVERIFY(!store.mouseSaveGundata(name, {"AKM", "L-Click", 10, 0, 12, 0}));
+        QCOMPARE(store.getGunData(name), QVariantList());
+        QCOMPARE(readAll(path("gun/gunData.bin")), content);
     }
 
     void gunDataPlainValueIsNoList()
