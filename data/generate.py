@@ -3,9 +3,10 @@
 device form of the key matrix and the language files stay consistent with each other.
 
 Run from anywhere: python3 data/generate.py   (writes into data/ and modules/DevInfo.ini)
+                  python3 data/generate.py --check   (exit status 1 when a file differs)
 """
 import os
-import shutil
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -86,11 +87,8 @@ def int_list(values):
     return ", ".join(str(v) for v in values)
 
 
-def write(path, text, newline="\n"):
-    full = os.path.join(ROOT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8", newline=newline) as f:
-        f.write(text)
+def encoded(text, newline="\n"):
+    return text.replace("\n", newline).encode("utf-8")
 
 
 def ini(groups):
@@ -239,21 +237,44 @@ def dev_info():
     return "\r\n".join(lines)
 
 
-def main():
-    ap = ap_config()
-    write("data/setting/apConfig.bin", ap)
-    write("data/setting/apConfigD.bin", ap)
-    p = profile()
-    write("data/setting/pD.bin", p)
-    for n in range(1, 11):
-        write("data/setting/p%d.bin" % n, p)
-    write("data/setting/name.bin", names())
-    write("data/gun/gunData.bin", gun_data())
+def outputs():
+    """Every generated file: (path relative to the repository, content as bytes)."""
+    files = []
+    ap = encoded(ap_config())
+    files += [("data/setting/apConfig.bin", ap), ("data/setting/apConfigD.bin", ap)]
+    p = encoded(profile())
+    files.append(("data/setting/pD.bin", p))
+    files += [("data/setting/p%d.bin" % n, p) for n in range(1, 11)]
+    files.append(("data/setting/name.bin", encoded(names())))
+    files.append(("data/gun/gunData.bin", encoded(gun_data())))
     for lang, texts in LANGUAGES.items():
-        write("data/i18n/%s.ini" % lang, language(texts))
-    write("data/macro/.gitkeep", "")
-    write("modules/DevInfo.ini", dev_info(), newline="")
+        files.append(("data/i18n/%s.ini" % lang, encoded(language(texts))))
+    files.append(("data/macro/.gitkeep", b""))
+    files.append(("modules/DevInfo.ini", dev_info().encode("utf-8")))
+    return files
+
+
+def main(argv):
+    check = "--check" in argv[1:]
+    stale = []
+    for path, content in outputs():
+        full = os.path.join(ROOT, path)
+        if check:
+            try:
+                with open(full, "rb") as f:
+                    if f.read() == content:
+                        continue
+            except OSError:
+                pass
+            stale.append(path)
+        else:
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(content)
+    for path in stale:
+        print("differs from data/generate.py: " + path)
+    return 1 if stale else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))
