@@ -5,10 +5,24 @@
 #include "PointerValues.h"
 
 #include <QFocusEvent>
+#include <QJSValue>
 #include <QMetaObject>
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QThread>
+
+namespace {
+
+// A script array or object reaches a QVariant parameter as a QJSValue, which a settings file
+// cannot hold (it would be written as an empty binary blob); store what it stands for.
+QVariant plainValue(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return value.value<QJSValue>().toVariant();
+    return value;
+}
+
+} // namespace
 
 myQQuickView::myQQuickView(QWidget *parent)
     : QQuickWidget(parent), fileDialog(runModalFileDialog), pointer(PointerSettings::system())
@@ -252,12 +266,12 @@ QVariant myQQuickView::getselectGun(QVariant index)
 
 void myQQuickView::setXYSensitive(QVariant index, QVariant xyData)
 {
-    GunStore::setXYSensitive(files.current(), index, xyData);
+    GunStore::setXYSensitive(files.current(), index, plainValue(xyData));
 }
 
 void myQQuickView::setSelectGun(QVariant index, QVariant xyData)
 {
-    GunStore::setSelectGun(files.current(), index, xyData);
+    GunStore::setSelectGun(files.current(), index, plainValue(xyData));
 }
 
 void myQQuickView::setCurrentProfile(int profile)
@@ -390,12 +404,12 @@ QVariantList myQQuickView::getDataList(QVariant key, bool isRecovery)
 
 void myQQuickView::setData(QVariant key, QVariant data)
 {
-    files.setData(key.toString(), data);
+    files.setData(key.toString(), plainValue(data));
 }
 
 void myQQuickView::setGlobalData(QVariant key, QVariant tmpdata)
 {
-    files.setGlobalData(key.toString(), tmpdata);
+    files.setGlobalData(key.toString(), plainValue(tmpdata));
 }
 
 void myQQuickView::setDataList(QVariant key, QVariantList datalist)

@@ -6,6 +6,8 @@
 #include "myQQuickView.h"
 
 #include <QMetaMethod>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QtTest>
@@ -299,6 +301,50 @@ private slots:
         view->profileFiles().current()->sync();
         QSettings fresh("modules/setting/p4.bin", QSettings::IniFormat);
         QCOMPARE(fresh.value("mouse/fixColor").toStringList(), (QStringList{"9", "8", "7"}));
+    }
+
+    // Pages hand lists over as script arrays; the files must hold them as lists. (A settings
+    // object of this process would answer from its cache, so the raw line is read.)
+    void scriptValuesAreStoredAsPlainValues_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("setGlobalData") << "ui_View.setGlobalData('mouse/selectGun', [0, 1, 2])"
+                                       << "apConfig.bin" << QByteArray("[mouse]/selectGun=0, 1, 2");
+        QTest::newRow("setData") << "ui_View.setData('mouse/lightValue', [3, 2, 1])"
+                                 << "p3.bin" << QByteArray("[mouse]/lightValue=3, 2, 1");
+        QTest::newRow("setXYSensitive") << "ui_View.setXYSensitive(0, [5, 6])"
+                                        << "p3.bin" << QByteArray("[XYSensitive]/0=5, 6");
+        QTest::newRow("setSelectGun") << "ui_View.setSelectGun(1, ['AKM', 'M4'])"
+                                      << "p3.bin" << QByteArray("[selectGun]/1=AKM, M4");
+        QTest::newRow("plain number") << "ui_View.setData('mouse/reportRate', 2)"
+                                      << "p3.bin" << QByteArray("[mouse]/reportRate=2");
+    }
+    void scriptValuesAreStoredAsPlainValues()
+    {
+        QFETCH(QString, call);
+        view->rootContext()->setContextProperty(QStringLiteral("ui_View"), view.get());
+        view->setCurrentProfile(2);
+        QQmlExpression expression(view->rootContext(), nullptr, call);
+        expression.evaluate();
+        QVERIFY2(!expression.hasError(), qPrintable(expression.error().toString()));
+        view->profileFiles().global()->sync();
+        view->profileFiles().current()->sync();
+
+        QFETCH(QString, file);
+        QFETCH(QByteArray, line);
+        const QByteArray group = line.left(line.indexOf('/'));
+        const QByteArray entry = line.mid(line.indexOf('/') + 1);
+        const QByteArray key = entry.left(entry.indexOf('=') + 1);
+        QByteArray found, current;
+        for (const QByteArray &l : ModulesFixture::contents(QStringLiteral("modules/setting/") + file).split('\n')) {
+            if (l.startsWith('['))
+                current = l.trimmed();
+            else if (current == group && l.startsWith(key))
+                found = l.trimmed();
+        }
+        QCOMPARE(found, entry);
     }
 
     void storesUseTheCurrentProfile()
