@@ -674,7 +674,8 @@ private slots:
         QCOMPARE(link.calls.last().name, QStringLiteral("553_03"));
         ops.setReportRate(1);
         QCOMPARE(link.calls.last().name, QStringLiteral("560_03"));
-        ops.setFixColor({255, 256});
+        ops.setFixColor({255, 256});  // the 553 command for both families
+        QCOMPARE(link.calls.last().name, QStringLiteral("553_0C"));
         QCOMPARE(link.calls.last().bytes, QByteArray::fromHex("ff0000"));
     }
 
