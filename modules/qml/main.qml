@@ -221,6 +221,7 @@ Item {
 
     Image {
         id: powerOnLogo
+        objectName: "powerOnLogo"
         anchors.centerIn: parent
         visible: !root.powerOnDone
         source: root.imageUrl("index", "powerOn.png")
@@ -228,6 +229,7 @@ Item {
 
     Text {
         id: busyIndicator
+        objectName: "busyIndicator"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: powerOnLogo.visible ? powerOnLogo.height / 2 + 32 : 0
         z: 100

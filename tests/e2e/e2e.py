@@ -363,6 +363,7 @@ def case_encoded_553(s):
     codes = [b[0] for b in plain]
     check(codes[:3] == [0x00, 0x83, 0x03], f"first commands {[hex(c) for c in codes]}")
     check(plain[2][4] & 0x40, "03H does not switch the DPI notices on")
+    check(0x8C not in codes, "family 553 read profile records at connect")
 
 
 def case_wrong_secrecy_code(s):

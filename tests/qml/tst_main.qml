@@ -120,17 +120,29 @@ Item {
 
         function test_busyOverlay() {
             var p = makePage()
+            p.visible = true
+            var indicator = findChild(p, "busyIndicator")
+            var logo = findChild(p, "powerOnLogo")
+            verify(!indicator.visible)
             p.setProtectUI(60000)
             verify(p.busy)
+            verify(indicator.visible)
+            compare(indicator.text, "LOADING ......")
+            p.controlUIEnable(true)     // no timer: the power-on logo stays
+            verify(!indicator.visible)
+            verify(logo.visible)
+            p.setProtectUI(60000)
             p.setProtectUI(0)           // ends the lock at once
             tryCompare(p, "busy", false, 1000)
-            compare(ui_View.enabledLog, [false, false, true])
+            verify(!indicator.visible)
+            verify(!logo.visible)
+            compare(ui_View.enabledLog, [false, true, false, false, true])
 
             p.controlUIEnable(false)
             verify(p.busy)
             p.controlUIEnable(true)
             verify(!p.busy)
-            compare(ui_View.enabledLog.slice(3), [false, true])
+            compare(ui_View.enabledLog.slice(5), [false, true])
         }
 
         SignalSpy { id: keySpy; signalName: "msg_KB" }

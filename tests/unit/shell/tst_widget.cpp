@@ -2,12 +2,15 @@
 #include "Hid_Thread.h"
 #include "Ui_Controler.h"
 #include "Scrambling.h"
+#include "UserEvent.h"
 #include "Widget.h"
 #include "emulator.h"
 #include "myQQuickView.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QMenu>
+#include <QMetaMethod>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QSettings>
@@ -39,6 +42,18 @@ QStringList sentBlocks(const QString &logPath)
         }
     return blocks;
 }
+
+// The window's UserEvents, each with whether the page had already run initUI() when it arrived.
+struct UserEventProbe : QObject {
+    QQuickItem *root = nullptr;
+    QList<QPair<int, bool>> seen;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == UserEvent::eventType)
+            seen.append({static_cast<UserEvent *>(event)->code, root->isVisible()});
+        return false;
+    }
+};
 }
 
 class WidgetTest : public QObject
@@ -120,6 +135,21 @@ private slots:
         QCOMPARE(context->contextProperty("ui_Ctl").value<QObject *>(), w->uiControler);
         QCOMPARE(w->hid.owner, static_cast<HidLinkOwner *>(w.get()));
         QCOMPARE(w->trayIcon->toolTip(), QStringLiteral("ORVANE QUILLON MOUSE Q88"));
+        QVERIFY(!w->trayIcon->icon().isNull());
+        QMenu *menu = w->trayIcon->contextMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Quit (&Q)"));
+        QCOMPARE(menu->styleSheet(),
+                 QStringLiteral("QMenu { border: 1px solid rgb(100, 100, 100); background: rgb(68, 69, 73); } "
+                                "QMenu::item { height: 22px; padding: 0px 25px 0px 20px; } "
+                                "QMenu::item:enabled { color: rgb(225, 225, 225); } "
+                                "QMenu::item:!enabled { color: rgb(155, 155, 155); } "
+                                "QMenu::item:enabled:selected { color: rgb(230, 230, 230); "
+                                "background: rgba(255, 255, 255, 40); } "
+                                "QMenu::separator { height: 1px; background: rgb(100, 100, 100); } "
+                                "QMenu::indicator { width: 13px; height: 13px; } "
+                                "QMenu::icon { padding-left: 2px; padding-right: 2px; } "));
         QVERIFY(w->checkTimer.isSingleShot());
         QCOMPARE(w->checkTimer.interval(), 2048);
     }
@@ -131,6 +161,13 @@ private slots:
         Ui_Controler controler;
         controler.attachWindow(&window);
         QCOMPARE(window.objectName(), QStringLiteral("mine"));
+        // What QML may call, in declaration order; setBusy() without argument included.
+        QStringList slotNames;
+        const QMetaObject *mo = controler.metaObject();
+        for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
+            slotNames << QString::fromLatin1(mo->method(i).methodSignature());
+        QCOMPARE(slotNames, (QStringList{"onMinimize()", "onClose()", "onXChanged(int)",
+                                         "onYChanged(int)", "setBusy(int)", "setBusy()"}));
         window.move(100, 100);
         controler.onXChanged(30);
         controler.onYChanged(-10);
@@ -145,6 +182,20 @@ private slots:
         detached.setBusy();
     }
 
+    void busyOverlayThroughTheController()
+    {
+        emulate("[device0]\nplugged=false\n");
+        auto w = makeWidget();
+        QObject *root = w->view()->rootObject();
+        w->uiControler->setBusy(60000);
+        QVERIFY(root->property("busy").toBool());  // direct: locked on return
+        QVERIFY(!w->view()->isEnabled());
+        // The page calls ui_Ctl.setBusy() without an argument: the lock ends at once.
+        QVERIFY(QMetaObject::invokeMethod(w->uiControler, "setBusy"));
+        QTRY_VERIFY_WITH_TIMEOUT(!root->property("busy").toBool(), 1000);
+        QVERIFY(w->view()->isEnabled());
+    }
+
     void firstAnsweringEntryInTableOrderConnects()
     {
         // Entry 0 absent, entry 1 holds another secrecy code, entry 2 answers, entry 3 would too.
@@ -156,7 +207,11 @@ private slots:
         rightCode["sCode"] = "q8x2k5";
         deviceTable({mouseEntry(QStringLiteral("1234")), wrongCode, rightCode, rightCode});
         auto w = makeWidget();
+        UserEventProbe probe;
+        probe.root = w->view()->rootObject();
+        w->installEventFilter(&probe);
         w->checkDevice();
+        QVERIFY(!probe.root->isVisible());  // initUI() is queued, not run inside the check
         QVERIFY(deviceConnected);
         QCOMPARE(w->hid.currentIndex, 2);
         QCOMPARE(w->hid.deviceList.size(), 4);
@@ -176,8 +231,8 @@ private slots:
             commands << uchar(raw[1]);
         }
         QCOMPARE(commands, (QList<int>{0x00, 0x83, 0x03}));
-        // The page starts: initUI (queued) makes the root item visible.
-        QTRY_VERIFY(w->view()->rootObject()->isVisible());
+        // The page starts: initUI() has run (root item visible) before the run() request arrives.
+        QTRY_COMPARE(probe.seen, (QList<QPair<int, bool>>{{UserEvent::runUICode, true}}));
         w->hid.stopNotify();
     }
 
@@ -186,12 +241,18 @@ private slots:
         emulate("[device0]\ninterfaces=ff01:ff01\n");  // only the notification interface
         deviceTable({mouseEntry()});
         auto w = makeWidget();
+        UserEventProbe probe;
+        probe.root = w->view()->rootObject();
+        w->installEventFilter(&probe);
         w->checkDevice();
         QVERIFY(!deviceConnected);
         QVERIFY(w->hid.deviceList[0]->path.isEmpty());
         QVERIFY(!w->hid.deviceList[0]->path2.isEmpty());
         QVERIFY(sentBlocks(emuLog).isEmpty());
         QVERIFY(!w->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(probe.seen.isEmpty());  // the page is not started
+        QVERIFY(!probe.root->isVisible());
     }
 
     void entryWithoutIdsMatchesNoDevice()
