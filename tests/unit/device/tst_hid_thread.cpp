@@ -415,24 +415,34 @@ private slots:
         hid->hid553_03H_SetKeyboardoption(0x11, 0x22, 0x33, 0x44);
         hid->hid553_0BH_SetCurrentDPI(3);
         uchar a = 0, b = 0, c = 0, d = 0, stage = 0;
+        startLog();
         hid->hid553_83H_GetKeyboardoption(a, b, c, d);
         QCOMPARE(QList<int>({a, b, c, d}), QList<int>({0x11, 0x22, 0x33, 0x44}));
         hid->hid553_8BH_GetCurrentDPI(stage);
         QCOMPARE(int(stage), 3);
+        a = 0x12, b = 0x34, c = 0x56, d = 0x78;
+        hid->hid553_00H_GetSecrecyCode(a, b, c, d);
+        QCOMPARE(QList<int>({a, b, c, d}), QList<int>({0x12, 0x34, 0x56, 0x78}));
+        QCOMPARE(sentBlocks(), (QList<QByteArray>{block({0x83}), block({0x8B}), block({0x00, 0x12, 0x34, 0x56, 0x78})}));
+        QCOMPARE(delays, QList<int>{});  // queries wait for nothing
 
         setUpDevice({QStringLiteral("560"), 32, isEncode, QStringLiteral("Zq81xY")});
         hid->hid560_01H_SetKeyboardoption(0x21, 0x42);
         hid->hid560_02H_SetCurrentProfile(2);
         hid->hid560_04H_SetCurrentDPI(5);
         uchar p = 0, x = 1, y = 0;
+        startLog();
         hid->hid560_81H_GetKeyboardoption(a, b);
         QCOMPARE(QList<int>({a, b}), QList<int>({0x21, 0x42}));
         hid->hid560_82H_GetCurrentProfile(p);
         QCOMPARE(int(p), 2);
-        startLog();
         hid->hid560_84H_GetCurrentDPI(x, y);
-        QCOMPARE(sentBlocks(), QList<QByteArray>{block({0x84, 1})});
         QCOMPARE(int(y), 5);
+        QByteArray record(128, 0);
+        hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 4);
+        QCOMPARE(record.toHex(), state().value("profiles").toArray().at(4).toString().toLatin1());
+        QCOMPARE(sentBlocks(), (QList<QByteArray>{block({0x81}), block({0x82}), block({0x84, 1}), block({0x8C, 4})}));
+        QCOMPARE(log("read").size(), 4);
     }
 
     void failedQueriesKeepTheirValues()
@@ -454,6 +464,25 @@ private slots:
         hid->deviceList[0]->path.clear();
         hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 1);
         QCOMPARE(record, QByteArray(128, char(0x5A)));
+    }
+
+    // A record that stops short: the bytes received are taken, the rest keep their values, and
+    // the read gives up instead of blocking for ever.
+    void partialRecordRead()
+    {
+        setUpDevice({QStringLiteral("560"), 64, false, QStringLiteral("725194")}, 32);
+        const QByteArray stored = QByteArray::fromHex(state().value("profiles").toArray().at(1).toString().toLatin1());
+        QByteArray record(128, char(0x5A));
+        hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 1);
+        // The device sends two 64-byte reports; each 32-byte read keeps the head of one.
+        QCOMPARE(record.left(32), stored.left(32));
+        QCOMPARE(record.mid(32, 32), stored.mid(64, 32));
+        QCOMPARE(record.mid(64), QByteArray(64, char(0x5A)));
+        const auto reads = log(QStringLiteral("read"));
+        QCOMPARE(reads.size(), 3);
+        QCOMPARE(reads.last().ret, 0);
+        QVERIFY(hid->hidIdle);
+        QVERIFY(!hid->cmdHandle);
     }
 
     void busyLinkDropsTheCommand()
