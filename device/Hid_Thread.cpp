@@ -260,13 +260,16 @@ void Hid_Thread::getCommand(const char *failureMessage, uchar code,
 
 void Hid_Thread::perProfileCommand(const char *failureMessage, uchar code, uchar value)
 {
+    lastTransferOk = false;
     if (!claim(failureMessage))
         return;
-    // Profile 1 only when the gun feature is on; otherwise profiles 1 to 4, claimed once.
-    const int profiles = owner && owner->isGun() ? 1 : 4;
-    for (int n = 1; n <= profiles; ++n) {
+    // Profiles 1 to 4, claimed once; the gun flag is read after profile 1 went out (the first
+    // transfer processes events, which may change it) and then keeps the value to profile 1.
+    for (int n = 1; n <= 4; ++n) {
         fillBlock(code, {uchar(n), value});
         lastTransferOk = hidSend(0, true);
+        if (n == 1 && owner && owner->isGun())
+            break;
     }
 }
 
@@ -307,7 +310,10 @@ bool Hid_Thread::chkDeviceIsEnCode(int index)
     }
     uchar c1 = challenge[0], c2 = challenge[1], c3 = challenge[2], c4 = challenge[3];
     hid553_00H_GetSecrecyCode(c1, c2, c3, c4);
-    return c1 == challenge[0] && c2 == challenge[1] && c3 == challenge[2] && c4 == challenge[3];
+    // A dropped or failed exchange proves nothing: a busy link leaves the challenge in place, a
+    // failed one hands back zeros, and neither may pass for the device's answer.
+    return lastTransferOk && c1 == challenge[0] && c2 == challenge[1] && c3 == challenge[2]
+        && c4 == challenge[3];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -514,6 +520,7 @@ void Hid_Thread::hid560_8CH_readProfile(uchar *src128, uchar profileNo)
     if (!claim("cmd Failed 8c"))
         return;
     fillBlock(0x8C, {profileNo});
+    std::memset(featureReply, 0, sizeof featureReply);  // the reply is requested with report id 0
     std::memcpy(dataBuffer, src128, 128);
     lastTransferOk = hidQuery(128);
     std::memcpy(src128, dataBuffer, 128);

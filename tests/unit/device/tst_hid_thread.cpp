@@ -439,6 +439,7 @@ private slots:
         hid->hid560_84H_GetCurrentDPI(x, y);
         QCOMPARE(int(y), 5);
         QByteArray record(128, 0);
+        hid->featureReply[0] = 0x5A;  // the reply is still requested with report id 0
         hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 4);
         QCOMPARE(record.toHex(), state().value("profiles").toArray().at(4).toString().toLatin1());
         QCOMPARE(sentBlocks(), (QList<QByteArray>{block({0x81}), block({0x82}), block({0x84, 1}), block({0x8C, 4})}));
@@ -529,16 +530,28 @@ private slots:
     void perProfileCommands_data()
     {
         QTest::addColumn<bool>("gun");
-        QTest::newRow("profiles 1 to 4") << false;
-        QTest::newRow("gun: profile 1 only") << true;
+        QTest::addColumn<bool>("gunDuringFirst");
+        QTest::newRow("profiles 1 to 4") << false << false;
+        QTest::newRow("gun: profile 1 only") << true << true;
+        // The flag counts as it stands after profile 1 went out (the transfer processes events).
+        QTest::newRow("gun switched on during profile 1") << false << true;
     }
     void perProfileCommands()
     {
         QFETCH(bool, gun);
+        QFETCH(bool, gunDuringFirst);
         owner.gun = gun;
         setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194")});
-        hid->hid560_03H_SetReportRate(2);
-        hid->hid560_04H_SetCurrentDPI(3);
+        for (int i = 0; i < 2; ++i) {
+            owner.gun = gun;
+            QMetaObject::invokeMethod(this, [this, gunDuringFirst] { owner.gun = gunDuringFirst; },
+                                      Qt::QueuedConnection);
+            if (i == 0)
+                hid->hid560_03H_SetReportRate(2);
+            else
+                hid->hid560_04H_SetCurrentDPI(3);
+        }
+        gun = gunDuringFirst;
         QList<QByteArray> expected;
         for (int code : {0x03, 0x04})
             for (int n = 1; n <= (gun ? 1 : 4); ++n)
@@ -551,24 +564,32 @@ private slots:
     {
         QTest::addColumn<bool>("isEncode");
         QTest::addColumn<QString>("tableCode");
+        QTest::addColumn<bool>("busy");
         QTest::addColumn<bool>("passes");
-        QTest::newRow("plain") << false << "725194" << true;
-        QTest::newRow("scrambled, same code") << true << "Qx7!pA" << true;
-        QTest::newRow("scrambled, other code") << true << "Qx7!pB" << false;
+        QTest::newRow("plain") << false << "725194" << false << true;
+        QTest::newRow("scrambled, same code") << true << "Qx7!pA" << false << true;
+        QTest::newRow("scrambled, other code") << true << "Qx7!pB" << false << false;
+        // The dropped query leaves the challenge in its parameters; that is no answer.
+        QTest::newRow("busy link") << false << "725194" << true << false;
     }
     void handshake()
     {
         QFETCH(bool, isEncode);
         QFETCH(QString, tableCode);
+        QFETCH(bool, busy);
         QFETCH(bool, passes);
         setUpDevice({QStringLiteral("553"), 32, isEncode, QStringLiteral("Qx7!pA")}, -1, tableCode);
         std::fill(std::begin(Hid_Thread::secrecyCode), std::end(Hid_Thread::secrecyCode), 0);
+        hid->hidIdle = !busy;
         QCOMPARE(hid->chkDeviceIsEnCode(0), passes);
         QCOMPARE(hid->currentIndex, 0);
         QCOMPARE(QByteArray(reinterpret_cast<char *>(Hid_Thread::secrecyCode) + 1, 6), tableCode.toLatin1());
-        const auto sent = log("send_feature");
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(uchar(sentBlocks().first().at(0)), uchar('0'));  // code 00 as hex text
+        const auto sent = sentBlocks();
+        QCOMPARE(sent.size(), busy ? 0 : 1);
+        QCOMPARE(debugLines, busy ? QStringList{"cmd Failed 00 "} : QStringList{});
+        if (busy)
+            return;
+        QCOMPARE(sent.first().left(2), QByteArray("00"));  // command code 00
 
         // A code of another length keeps the one loaded before.
         hid->deviceList[0]->sCode = QStringLiteral("12345");
