@@ -444,6 +444,8 @@ private slots:
         QCOMPARE(record.toHex(), state().value("profiles").toArray().at(4).toString().toLatin1());
         QCOMPARE(sentBlocks(), (QList<QByteArray>{block({0x81}), block({0x82}), block({0x84, 1}), block({0x8C, 4})}));
         QCOMPARE(log("read").size(), 4);
+        // With bulk input the reply block stays as it came over the wire.
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(hid->featureReply), 9), log("get_feature").last().data);
     }
 
     void failedQueriesKeepTheirValues()
@@ -518,13 +520,91 @@ private slots:
         hid->hidIdle = false;
         uchar b[128] = {};
         uchar &r = b[0];
+        // Every command slot, in declaration order.
         hid->hid553_00H_GetSecrecyCode(r, r, r, r);
-        hid->hid560_8CH_readProfile(b, 0);
+        hid->hid553_83H_GetKeyboardoption(r, r, r, r);
+        hid->hid560_81H_GetKeyboardoption(r, r);
+        hid->hid560_82H_GetCurrentProfile(r);
         hid->hid560_84H_GetCurrentDPI(r, r);
+        hid->hid553_8BH_GetCurrentDPI(r);
+        hid->hid553_03H_SetKeyboardoption(1, 2, 3, 4);
+        hid->hid553_04H_SetGunData(1, 2, 3, 0);
+        hid->hid560_01H_SetKeyboardoption(1, 2);
+        hid->hid553_01H_SetReportRate(1);
         hid->hid560_03H_SetReportRate(1);
+        hid->hid560_04H_SetCurrentDPI(1);
+        hid->hid553_0BH_SetCurrentDPI(1);
+        hid->hid553_12H_SetKeyMatrix(b, 1);
+        hid->hid560_0DH_SetKeyMatrix(b, 1);
+        hid->hid560_0CH_setProfile(b, 1);
+        hid->hid560_8CH_readProfile(b, 0);
+        hid->hid560_02H_SetCurrentProfile(1);
+        hid->hid553_13H_SetMacroKey(1, b);
+        hid->hid560_0FH_SetMacroKey(1, b);
+        hid->hid553_11H_SetDPISet(1, b);
+        hid->hid553_02H_SetCurrentKeyMatrix(1);
+        hid->hid553_0DH_SetRGBLedEffect(1, 2, 3);
+        hid->hid553_0CH_SetFixLEDColor(b);
         hid->hid553_10H_SetLED8StageColor(1, b);
-        QCOMPARE(debugLines, (QStringList{"cmd Failed 00 ", "cmd Failed 8c ", "cmd Failed 84 ",
-                                          "cmd Failed 03 ", "cmd Failed 10 "}));
+        QCOMPARE(debugLines, (QStringList{"cmd Failed 00 ", "cmd Failed 83 ", "cmd Failed 81 ", "cmd Failed 82 ",
+                                          "cmd Failed 84 ", "cmd Failed 8BH ", "cmd Failed 03 ", "cmd Failed 04 ",
+                                          "cmd Failed 01 ", "cmd Failed 01 ", "cmd Failed 03 ", "cmd Failed 04 ",
+                                          "cmd Failed 0B ", "cmd Failed 12 ", "cmd Failed 0D ", "cmd Failed 0C ",
+                                          "cmd Failed 8c ", "cmd Failed 02 ", "cmd Failed 13 ", "cmd Failed 0F ",
+                                          "cmd Failed 11 ", "cmd Failed 02 ", "cmd Failed 0D ", "cmd Failed 0C ",
+                                          "cmd Failed 10 "}));
+        QVERIFY(log().isEmpty());
+    }
+
+    // A failed step closes the handle, frees the link and ends the transfer there: no retry, no
+    // further reports, no waits after the failure.
+    void transferFailures_data()
+    {
+        QTest::addColumn<QByteArray>("op");
+        QTest::addColumn<QStringList>("ops");
+        QTest::addColumn<QList<int>>("waits");
+        QTest::newRow("command report") << QByteArray("send_feature") << QStringList{"send_feature"} << QList<int>{};
+        QTest::newRow("first output report") << QByteArray("write") << QStringList{"send_feature", "write"}
+                                             << QList<int>{64, 64};
+    }
+    void transferFailures()
+    {
+        QFETCH(QByteArray, op);
+        QFETCH(QStringList, ops);
+        QFETCH(QList<int>, waits);
+        setUpDevice({});
+        emu::control("fail 0 " + op.toStdString() + " 1");
+        uchar matrix[64] = {};
+        hid->hid553_12H_SetKeyMatrix(matrix, 1);
+        QStringList seen;
+        for (const LogEntry &e : log())
+            if (e.op == "send_feature" || e.op == "write" || e.op == "get_feature" || e.op == "read")
+                seen << e.op;
+        QCOMPARE(seen, ops);
+        QCOMPARE(delays, waits);
+        QVERIFY(hid->hidIdle);
+        QVERIFY(!hid->cmdHandle);
+        QVERIFY(debugLines.isEmpty());  // transfer failures are silent
+
+        // One profile number failing does not stop the others.
+        setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194")});
+        emu::control("fail 0 send_feature 1");
+        hid->hid560_03H_SetReportRate(2);
+        QCOMPARE(sentBlocks().size(), 4);
+        QCOMPARE(state().value("reportRates").toArray().toVariantList(), (QVariantList{1, 2, 2, 2}));
+    }
+
+    // Only the output transfer and the busy wait process GUI events; a query does not.
+    void eventProcessing()
+    {
+        setUpDevice({});
+        int ran = 0;
+        QMetaObject::invokeMethod(this, [&ran] { ++ran; }, Qt::QueuedConnection);
+        uchar stage = 0;
+        hid->hid553_8BH_GetCurrentDPI(stage);
+        QCOMPARE(ran, 0);
+        hid->hid553_0BH_SetCurrentDPI(2);
+        QCOMPARE(ran, 1);
     }
 
     void perProfileCommands_data()
