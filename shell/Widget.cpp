@@ -1,5 +1,6 @@
 #include "Widget.h"
 
+#include "DebugMessage.h"
 #include "DeviceMonitor.h"
 #include "DeviceTable.h"
 #include "Ui_Controler.h"
@@ -137,7 +138,7 @@ void Widget::checkDevice()
 
     myQQuickView *v = view();
     if (found) {
-        qDebug() << "Device Connect";
+        debugMessage("Device Connect");
         v->clearHidBusy();
         deviceConnected = true;
         trayIcon->showMessage(QStringLiteral("Info"), QStringLiteral("Detect Device"),
@@ -157,7 +158,7 @@ void Widget::checkDevice()
         v->initUI();
         QCoreApplication::postEvent(this, new UserEvent(UserEvent::runUICode));
     } else {
-        qDebug() << "Device DisConnect";
+        debugMessage("Device DisConnect");
         deviceConnected = false;
         setVisible(false);
     }
