@@ -14,7 +14,6 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSettings>
-#include <QThread>
 
 // Traces of what the shell shows and does, silent unless enabled with
 // QT_LOGGING_RULES="quillon.shell.debug=true".
@@ -170,7 +169,7 @@ void Widget::exitSYS()
     QCoreApplication::exit(0);
 }
 
-// The link hands these over on the GUI thread; a call from elsewhere is re-posted there.
+// The link calls these on the GUI thread; its notification loop hands its actions over first.
 bool Widget::isGun() const
 {
     return view() && view()->isGun();
@@ -183,10 +182,6 @@ QString Widget::icType() const
 
 void Widget::setCurrentDPI(int stage)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, stage] { setCurrentDPI(stage); }, Qt::QueuedConnection);
-        return;
-    }
     qCDebug(lcShell) << "setCurrentDPI" << stage;
     if (view())
         view()->setCurrentDPI(stage);
@@ -194,21 +189,12 @@ void Widget::setCurrentDPI(int stage)
 
 void Widget::showBalloon(const QString &title, const QString &text)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, title, text] { showBalloon(title, text); },
-                                  Qt::QueuedConnection);
-        return;
-    }
     trayIcon->showMessage(title, text, QSystemTrayIcon::Information, 10000);
     qCDebug(lcShell).noquote() << "balloon:" << text;
 }
 
 void Widget::disableView()
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { disableView(); }, Qt::QueuedConnection);
-        return;
-    }
     qCDebug(lcShell) << "view disabled";
     if (view())
         view()->setEnabled(false);

@@ -345,14 +345,10 @@ private slots:
         auto w = makeWidget();
         w->checkDevice();
         QVERIFY(w->view()->isEnabled());
-        // As the notification loop would call them, from a pool thread.
-        QThread *worker = QThread::create([&w] { w->disableView(); });
-        worker->start();
-        worker->wait();
-        delete worker;
-        QVERIFY(w->view()->isEnabled());  // handed over, not done on the worker
-        QTRY_VERIFY(!w->view()->isEnabled());
-        w->hid.stopNotify();
+        // The notification loop sees the mouse go and has the view disabled on this thread.
+        QCOMPARE(emu::control("unplug 0"), std::string("ok"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->view()->isEnabled(), 3000);
+        QTRY_VERIFY(!w->hid.notifyRunning);
     }
 
     void destructionWaitsForTheNotificationLoop()
