@@ -58,11 +58,12 @@ void Hid_Thread::closeCommandHandle()
     }
 }
 
-bool Hid_Thread::failTransfer()
+// Every transfer ends the same way: handle closed, link free, result handed back.
+bool Hid_Thread::endTransfer(bool ok)
 {
     closeCommandHandle();
     hidIdle = true;
-    return false;
+    return ok;
 }
 
 hid_device *Hid_Thread::hidOpen(int index)
@@ -122,19 +123,16 @@ bool Hid_Thread::hidSend(int dataLength, bool settle)
     QCoreApplication::processEvents();
     const auto e = entry(currentIndex);
     if (!sendCommandReport(e))
-        return failTransfer();
+        return endTransfer(false);
     if (settle) {
         delay(settleHalfMs);
         delay(settleHalfMs);
     }
-    if (dataLength == 0) {
-        closeCommandHandle();
-        hidIdle = true;
-        return true;
-    }
+    if (dataLength == 0)
+        return endTransfer(true);
     const int chunk = chunkSize(*e, dataLength);
     if (chunk < 1)
-        return failTransfer();
+        return endTransfer(false);
     std::vector<uchar> report(size_t(e->reportLength) + 1, 0);
     for (int offset = 0; offset < dataLength; offset += chunk) {
         // A chunk may reach past the payload (report length not dividing it); it never leaves dataBuffer.
@@ -142,48 +140,42 @@ bool Hid_Thread::hidSend(int dataLength, bool settle)
         report[0] = 0;
         std::memcpy(report.data() + 1, dataBuffer + offset, size_t(available));
         if (!hidOpen(currentIndex) || hid_write(cmdHandle, report.data(), report.size()) < 0)
-            return failTransfer();
+            return endTransfer(false);
         delay(interReportMs);
     }
     if (settle) {
         delay(settleHalfMs);
         delay(settleHalfMs);
     }
-    closeCommandHandle();
-    hidIdle = true;
-    return true;
+    return endTransfer(true);
 }
 
 bool Hid_Thread::hidQuery(int dataLength)
 {
     const auto e = entry(currentIndex);
     if (!sendCommandReport(e))
-        return failTransfer();
+        return endTransfer(false);
     if (!hidOpen(currentIndex) || hid_get_feature_report(cmdHandle, featureReply, 9) < 0)
-        return failTransfer();
+        return endTransfer(false);
     if (dataLength == 0) {
-        closeCommandHandle();
-        hidIdle = true;
         if (e->isEncode)
             USBDataDecipher(featureReply + 1, secrecyCode);
-        return true;
+        return endTransfer(true);
     }
     const int chunk = chunkSize(*e, dataLength);
     if (chunk < 1)
-        return failTransfer();
+        return endTransfer(false);
     std::vector<uchar> report(size_t(e->reportLength) + 1, 0);
     for (int offset = 0; offset < dataLength; offset += chunk) {
         std::fill(report.begin(), report.end(), 0);
         // Bounded wait: a mouse that stops sending must not freeze the GUI thread.
         if (!hidOpen(currentIndex)
             || hid_read_timeout(cmdHandle, report.data(), report.size(), bulkReadTimeoutMs) <= 0)
-            return failTransfer();
+            return endTransfer(false);
         const int available = std::min(chunk, int(sizeof dataBuffer) - offset);
         std::memcpy(dataBuffer + offset, report.data(), size_t(available));
     }
-    closeCommandHandle();
-    hidIdle = true;
-    return true;
+    return endTransfer(true);
 }
 
 bool Hid_Thread::waitHidIdle()

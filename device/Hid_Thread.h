@@ -92,7 +92,7 @@ private:
     void closeCommandHandle();
     bool sendCommandReport(const QSharedPointer<DevInfo> &e);
     int chunkSize(const DevInfo &e, int dataLength) const;
-    bool failTransfer();
+    bool endTransfer(bool ok);
     bool claim(const char *failureMessage);
     void fillBlock(uchar code, std::initializer_list<uchar> params);
     enum class Settle { Yes, No };
