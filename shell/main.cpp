@@ -1,9 +1,40 @@
+#include "InputHook.h"
 #include "SingleApplication.h"
 #include "Widget.h"
+#include "myQQuickView.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+
+namespace {
+// Captured input goes to the QML pages; the forwarders queue it, so the capture returns at once.
+void keyboardCaptured(int usage, bool pressed, void *context)
+{
+    if (auto *window = static_cast<Widget *>(context); window && window->view())
+        window->view()->forwardKeyboard(usage, pressed);
+}
+
+void mouseCaptured(int code, bool pressed, int x, int y, void *context)
+{
+    if (auto *window = static_cast<Widget *>(context); window && window->view())
+        window->view()->forwardMouse(uint(code), pressed, uint(x), uint(y));
+}
+
+// Another process asks for a warning box; it returns, and the sender gets its answer, once the
+// user has closed the box.
+void copyDataReceived(const CopyDataRecord &record, void *context)
+{
+    auto *window = static_cast<Widget *>(context);
+    if (!window)
+        return;
+    const std::optional<QString> text = InputHook::copyDataText(record);
+    if (!text)
+        return;
+    QMessageBox::warning(nullptr, window->windowTitle(), *text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -29,10 +60,17 @@ int main(int argc, char *argv[])
     auto *window = new Widget;
     QObject::connect(&app, &SingleApplication::messageReceived, window, &Widget::receiveMessage);
 
+    // Without an X11 display there is no capture; the program runs on without it.
+    InputHook inputHook(false, {createInputCapture, createCopyDataChannel});
+    inputHook.setKeyboardCallback(keyboardCaptured, window);
+    inputHook.setMouseCallback(mouseCaptured, window);
+    inputHook.setCopyDataCallback(copyDataReceived, &app, window);
+
     window->showNormal();
     window->checkDevice();
 
     const int code = app.exec();
+    inputHook.removeHooks();
     delete window;
     return code;
 }

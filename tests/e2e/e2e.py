@@ -11,12 +11,14 @@ the quillon.* trace categories, switched on through QT_LOGGING_RULES), and what 
 from the emulator's call log and control socket.
 """
 import argparse
+import hashlib
 import json
 import os
 import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -452,6 +454,58 @@ def case_other_working_directory(s):
     s.start(cwd="/")
     connected(s)
     check(len(s.main_windows()) == 1, "window not found by its title from apConfig.bin")
+
+
+def copy_data_endpoint(s):
+    """The program's copy-data socket: named after its executable and the user."""
+    exe = os.path.realpath(os.path.join(s.app, "quillon"))
+    key = exe.encode() + b"\0" + str(os.getuid()).encode()
+    return os.path.join(s.xdg, "quillon-" + hashlib.sha256(key).hexdigest()[:24] + "-copydata")
+
+
+def send_copy_data(s, tag, data):
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    sock.connect(copy_data_endpoint(s))
+    sock.sendall(struct.pack("<QI", tag, len(data)) + data)
+    return sock
+
+
+def boxes(s):
+    """Viewable windows titled like the program other than the 1024x640 main window."""
+    return [w for w in s.main_windows() if s.geometry(w)[2:] != (1024, 640)]
+
+
+def case_copy_data_box(s):
+    s.emulate({"plugged": "false"})
+    s.start()
+    s.wait_log("Device DisConnect")
+    check(wait_until(lambda: os.path.exists(copy_data_endpoint(s)), 5), "no copy-data socket")
+
+    # A terminator counted in the length: consumed, but no box.
+    text = "Überhitzung erkannt".encode()
+    sock = send_copy_data(s, 0x250F, text + b"\0")
+    sock.settimeout(5)
+    check(sock.recv(1) == b"1", "the refused message was not answered as consumed")
+    sock.close()
+    time.sleep(0.5)
+    check(not boxes(s), "a box for a message with its terminator counted")
+
+    sock = send_copy_data(s, 0x250F, text)
+    box = wait_until(lambda: boxes(s), 10)
+    check(box, "no warning box titled like the program")
+    # The sender is answered only once the box is closed.
+    sock.settimeout(0.5)
+    try:
+        early = sock.recv(1)
+    except socket.timeout:
+        early = None
+    check(early is None, f"answered {early!r} while the box is open")
+    s.x("xdotool", "windowfocus", "--sync", str(box[0]), "key", "Escape", check_rc=True)
+    check(wait_until(lambda: not boxes(s), 5), "the box did not close")
+    sock.settimeout(5)
+    check(sock.recv(1) == b"1", "no answer after the box closed")
+    sock.close()
+    check(s.program.poll() is None, "the program ended")
 
 
 def case_tray_quit(s):
