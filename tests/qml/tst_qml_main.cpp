@@ -1,54 +1,210 @@
-// Runs the QML tests of the main page against recording stand-ins for the three objects the
-// program publishes to QML (ui_View, hid, ui_Ctl).
+// Runs the QML tests of the pages against recording stand-ins for the three objects the program
+// publishes to QML (ui_View, hid, ui_Ctl). The stand-in controller keeps profile, default-profile,
+// global and name-list values in maps the tests fill and read, and records every call as one line
+// "name arg arg ..." (lists as compact JSON), so a test states exactly what a page sent.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QVariant>
 #include <QtQuickTest>
 
+namespace {
+QString argText(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QVariantList || v.metaType().id() == QMetaType::QStringList)
+        return QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(v.toList()))
+                                     .toJson(QJsonDocument::Compact));
+    return v.toString();
+}
+QVariantList plainList(const QVariant &v)
+{
+    // Script arrays arrive as QJSValue; the stores hold plain lists.
+    return QJsonValue::fromVariant(v).toArray().toVariantList();
+}
+}
+
 class FakeView : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariantMap globals MEMBER globals)
+    Q_PROPERTY(QVariantMap profile MEMBER profile)
+    Q_PROPERTY(QVariantMap defaults MEMBER defaults)
+    Q_PROPERTY(QVariantMap nameLists MEMBER nameLists)
+    Q_PROPERTY(QVariantMap langs MEMBER langs)
+    Q_PROPERTY(QVariantMap macros MEMBER macros)
     Q_PROPERTY(QVariantList calls MEMBER calls)
     Q_PROPERTY(QVariantList enabledLog MEMBER enabledLog)
     Q_PROPERTY(int currentDPI MEMBER currentDPI)
     Q_PROPERTY(int currentProfile MEMBER currentProfile)
 public:
-    QVariantMap globals;
+    QVariantMap globals;    // apConfig keys, "group/key" -> value
+    QVariantMap profile;    // current profile keys
+    QVariantMap defaults;   // default profile keys (isRecovery reads)
+    QVariantMap nameLists;  // type number as text -> list
+    QVariantMap langs;      // group -> list; a group not listed answers ["group:lang"]
+    QVariantMap macros;     // macro name -> list of events
     QVariantList calls;
     QVariantList enabledLog;
     int currentDPI = 1;
     int currentProfile = 1;
 
-    Q_INVOKABLE QVariant getGlobalData(QVariant key)
+    void record(const QString &name, const QVariantList &args = {})
     {
-        calls << QStringLiteral("getGlobalData ") + key.toString();
-        return globals.value(key.toString());
+        QStringList parts{name};
+        for (const QVariant &a : args)
+            parts << argText(a);
+        calls << parts.join(QLatin1Char(' '));
     }
-    Q_INVOKABLE QStringList getLangStrings(QString typeStr, QString langCode)
-    {
-        calls << QStringLiteral("getLangStrings %1 %2").arg(typeStr, langCode);
-        return {typeStr + QLatin1Char(':') + langCode};
-    }
-    Q_INVOKABLE QVariant mouseGetCurrentDPI() { return currentDPI; }
-    Q_INVOKABLE QVariant mouseReadCurrentProfile()
-    {
-        calls << QStringLiteral("mouseReadCurrentProfile");
-        return currentProfile;
-    }
-    Q_INVOKABLE void setEnabled(bool enabled) { enabledLog << enabled; }
-    Q_INVOKABLE void setCurrentProfile(int profile)
-    {
-        calls << QStringLiteral("setCurrentProfile %1").arg(profile);
-    }
+
     Q_INVOKABLE void reset()
     {
         globals.clear();
+        profile.clear();
+        defaults.clear();
+        nameLists.clear();
+        langs.clear();
+        macros.clear();
         calls.clear();
         enabledLog.clear();
         currentDPI = 1;
         currentProfile = 1;
+    }
+    // Calls whose line starts with prefix.
+    Q_INVOKABLE QVariantList callsOf(const QString &prefix) const
+    {
+        QVariantList out;
+        for (const QVariant &c : calls)
+            if (c.toString().startsWith(prefix))
+                out << c;
+        return out;
+    }
+
+    Q_INVOKABLE QVariant getGlobalData(QVariant key)
+    {
+        record(QStringLiteral("getGlobalData"), {key});
+        return globals.value(key.toString());
+    }
+    Q_INVOKABLE void setGlobalData(QVariant key, QVariant tmpdata)
+    {
+        record(QStringLiteral("setGlobalData"), {key, tmpdata});
+        globals.insert(key.toString(), tmpdata.toString());
+    }
+    Q_INVOKABLE QVariant getData(QVariant key, bool isRecovery)
+    {
+        record(QStringLiteral("getData"), {key, isRecovery});
+        return (isRecovery ? defaults : profile).value(key.toString());
+    }
+    Q_INVOKABLE void setData(QVariant key, QVariant data)
+    {
+        record(QStringLiteral("setData"), {key, data});
+        profile.insert(key.toString(), data.toString());
+    }
+    Q_INVOKABLE QVariantList getDataList(QVariant key, bool isRecovery)
+    {
+        record(QStringLiteral("getDataList"), {key, isRecovery});
+        return plainList((isRecovery ? defaults : profile).value(key.toString()));
+    }
+    Q_INVOKABLE void setDataList(QVariant key, QVariantList datalist)
+    {
+        record(QStringLiteral("setDataList"), {key, datalist});
+        profile.insert(key.toString(), datalist);
+    }
+    Q_INVOKABLE QVariantList mouseGetKeydefine(QVariant index, bool fromDefault)
+    {
+        record(QStringLiteral("mouseGetKeydefine"), {index, fromDefault});
+        const QString key = QStringLiteral("mouseKeyMatrix/") + index.toString();
+        return plainList((fromDefault ? defaults : profile).value(key));
+    }
+    Q_INVOKABLE QStringList getLangStrings(QString typeStr, QString langCode)
+    {
+        record(QStringLiteral("getLangStrings"), {typeStr, langCode});
+        if (langs.contains(typeStr))
+            return langs.value(typeStr).toStringList();
+        return {typeStr + QLatin1Char(':') + langCode};
+    }
+    Q_INVOKABLE QVariantList getNameList(QVariant type)
+    {
+        record(QStringLiteral("getNameList"), {type});
+        return plainList(nameLists.value(type.toString()));
+    }
+    Q_INVOKABLE QVariant updataNameList(QVariant type, QStringList nameList)
+    {
+        record(QStringLiteral("updataNameList"), {type, nameList});
+        nameLists.insert(type.toString(), nameList);
+        return true;
+    }
+    Q_INVOKABLE QStringList loadMacroIni(QVariant name)
+    {
+        record(QStringLiteral("loadMacroIni"), {name});
+        return macros.value(name.toString()).toStringList();
+    }
+    Q_INVOKABLE QVariant saveMacroIni(QVariant name, QStringList events, QVariant repeat)
+    {
+        record(QStringLiteral("saveMacroIni"), {name, events, repeat});
+        macros.insert(name.toString(), events);
+        return true;
+    }
+    Q_INVOKABLE QVariant mouseSendMacroData(QVariantList macroData, QVariant macroIndex)
+    {
+        record(QStringLiteral("mouseSendMacroData"), {macroData, macroIndex});
+        return true;
+    }
+    Q_INVOKABLE QVariant mouseGetCurrentDPI() { return currentDPI; }
+    Q_INVOKABLE QVariant mouseReadCurrentProfile()
+    {
+        record(QStringLiteral("mouseReadCurrentProfile"));
+        return currentProfile;
+    }
+    Q_INVOKABLE void setEnabled(bool enabled) { enabledLog << enabled; }
+    Q_INVOKABLE void setCurrentProfile(int profile) { record(QStringLiteral("setCurrentProfile"), {profile}); }
+    Q_INVOKABLE void resetProfile(int profile) { record(QStringLiteral("resetProfile"), {profile}); }
+    Q_INVOKABLE void mouseSetReportRate(uchar rate) { record(QStringLiteral("mouseSetReportRate"), {rate}); }
+    Q_INVOKABLE void mouseSetCurrentDPI(uchar stage) { record(QStringLiteral("mouseSetCurrentDPI"), {stage}); }
+    Q_INVOKABLE void mouseResetKeyMatrix() { record(QStringLiteral("mouseResetKeyMatrix")); }
+    Q_INVOKABLE void mouseSwitchKeyMatrix(int indexNo) { record(QStringLiteral("mouseSwitchKeyMatrix"), {indexNo}); }
+    Q_INVOKABLE void mouseSetKeyMatrix(QVariantList src64, bool isSendData, QVariantList otherParam)
+    {
+        record(QStringLiteral("mouseSetKeyMatrix"), {src64, isSendData, otherParam});
+    }
+    Q_INVOKABLE void mouseSetDpi(int dpiCount, QString sensorType, QVariantList dpiValueArray)
+    {
+        record(QStringLiteral("mouseSetDpi"), {dpiCount, sensorType, dpiValueArray});
+    }
+    Q_INVOKABLE void mouseSetRGBEffect(uchar effect, uchar option1, uchar option2)
+    {
+        record(QStringLiteral("mouseSetRGBEffect"), {effect, option1, option2});
+    }
+    Q_INVOKABLE void mouseSetRGBColor(uchar type, QVariantList src24)
+    {
+        record(QStringLiteral("mouseSetRGBColor"), {type, src24});
+    }
+    Q_INVOKABLE void mouseSetFixColor(QVariantList src3) { record(QStringLiteral("mouseSetFixColor"), {src3}); }
+    Q_INVOKABLE QVariant getselectGun(QVariant index)
+    {
+        record(QStringLiteral("getselectGun"), {index});
+        return profile.value(QStringLiteral("selectGun/") + index.toString());
+    }
+    Q_INVOKABLE QVariantList getGunData(QVariant name)
+    {
+        record(QStringLiteral("getGunData"), {name});
+        return plainList(globals.value(QStringLiteral("gunData/") + name.toString()));
+    }
+    Q_INVOKABLE QStringList getGunDataKey()
+    {
+        record(QStringLiteral("getGunDataKey"));
+        return globals.value(QStringLiteral("gunDataKey")).toStringList();
+    }
+    Q_INVOKABLE void deleteMacroUpdateProfile(QVariant macroName)
+    {
+        record(QStringLiteral("deleteMacroUpdateProfile"), {macroName});
+    }
+    Q_INVOKABLE QVariant modifyMacroNameUpdateProfile(QVariant oldname, QVariant newname)
+    {
+        record(QStringLiteral("modifyMacroNameUpdateProfile"), {oldname, newname});
+        return true;
     }
 };
 
