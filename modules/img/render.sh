@@ -9,9 +9,12 @@ png background background.png
 png titleBar titleBar.png
 png titleLogo titleLogo.png
 
-mkdir -p skin1/index
-for name in powerOn minimize minimizeHover close closeHover; do
-  png "$name" "skin1/index/$name.png"
+# Image groups: src/skin<n>/<group>/<name>.svg becomes skin<n>/<group>/<name>.png.
+for svg in src/skin*/*/*.svg; do
+  rel=${svg#src/}
+  out=${rel%.svg}.png
+  mkdir -p "$(dirname "$out")"
+  rsvg-convert "$svg" -o "$out"
 done
 
 # Tray icon: one image per common size, each drawn from the vector source.
