@@ -1,4 +1,7 @@
 import QtQuick
+import "R3"
+import "basic"
+import "common"
 
 // The whole page of the program. Created invisible when the window is built; the program shows
 // it through initUI() once a mouse has answered.
@@ -21,12 +24,10 @@ Item {
         "Reset factory setting", "Cancel", "OK", "System setting", "Save", "", "", "", ""]
     property int skin_No: 1
 
-    // Language tables of the pages, by group; filled by the first initUI().
-    property var langTables: ({})
     // Profile the pages show and edit (0 ... 5), persisted as mouse/profileNo.
     property int currentProfileNo: 0
-    // Current DPI stage, 0-based, as the mouse reports it.
-    property int currentDPIStage: 0
+    // Current DPI stage, 0-based, as the mouse reports it (shown by the DPI panel).
+    property alias currentDPIStage: dpiSettingMain.currentDPI
     // Drop-downs and menus that mainFocus() closes; each offers closeMenu().
     property var menus: []
 
@@ -94,12 +95,15 @@ Item {
                 hid.hid560_02H_SetCurrentProfile(1)
 
             mainLang = ui_View.getLangStrings("main", language)
-            var tables = {}
-            var groups = ["keyMatrix", "keyAssigment", "dpiSetting", "lightControl", "macroEditor",
-                          "systemSetting", "gunControl", "profile", "keyCode"]
-            for (var i = 0; i < groups.length; ++i)
-                tables[groups[i]] = ui_View.getLangStrings(groups[i], language)
-            langTables = tables
+            keyMatrixMain.keyMatrixLang = ui_View.getLangStrings("keyMatrix", language)
+            keyAssigmentMain.keyAssigmentLang = ui_View.getLangStrings("keyAssigment", language)
+            dpiSettingMain.dpiSettingLang = ui_View.getLangStrings("dpiSetting", language)
+            lightControlMain.lightControlLang = ui_View.getLangStrings("lightControl", language)
+            pageLang.macroEditor = ui_View.getLangStrings("macroEditor", language)
+            pageLang.systemSetting = ui_View.getLangStrings("systemSetting", language)
+            pageLang.gunControl = ui_View.getLangStrings("gunControl", language)
+            pageLang.profile = ui_View.getLangStrings("profile", language)
+            _KeyCodeString.keyCodeStr = ui_View.getLangStrings("keyCode", language)
             // Asking for "other" also sets the texts of the DPI-switch notices.
             ui_View.getLangStrings("other", language)
 
@@ -107,9 +111,20 @@ Item {
             currentProfileNo = isNaN(profileNo) ? 0 : profileNo
             ui_View.setCurrentProfile(currentProfileNo)
 
+            keyAssigmentMain.init()
+            keyMatrixMain.init(false, false)
+            dpiSettingMain.init(false, false)
+            lightControlMain.init(false, false)
+
             isPownOn = true
         }
-        currentDPIStage = Number(ui_View.mouseGetCurrentDPI()) - 1
+        currentDPIStage = stageIndex(ui_View.mouseGetCurrentDPI(), currentDPIStage)
+    }
+
+    // A stage number 1 ... 8 from the mouse as a 0-based index; anything else keeps the old one.
+    function stageIndex(stage, fallback) {
+        var n = Number(stage)
+        return (Number.isInteger(n) && n >= 1 && n <= 8) ? n - 1 : fallback
     }
 
     function run() {
@@ -130,7 +145,7 @@ Item {
     function setCurrentDPI(dpiValue) {
         console.debug(lcUi, "setCurrentDPI", dpiValue)
         if (dpiValue != 0)
-            currentDPIStage = dpiValue - 1
+            currentDPIStage = stageIndex(dpiValue, currentDPIStage)
     }
 
     function detectKeyboard(isDown, usbCode) {
@@ -180,6 +195,61 @@ Item {
             ui_Ctl.onXChanged(mouse.x - pressPoint.x)
             ui_Ctl.onYChanged(mouse.y - pressPoint.y)
         }
+    }
+
+    // Texts of the dialogs that open over the page, kept until those dialogs exist.
+    QtObject {
+        id: pageLang
+        property var macroEditor: []
+        property var systemSetting: []
+        property var gunControl: []
+        property var profile: []
+    }
+
+    KeyCodeString {
+        id: _KeyCodeString
+    }
+
+    Mouse {
+        id: mouseMain
+        objectName: "mouseMain"
+        anchors.fill: parent
+        visible: root.powerOnDone
+    }
+
+    Column {
+        id: leftColumn
+        x: 24
+        y: 88
+        width: 232
+        spacing: 8
+        visible: root.powerOnDone
+        KeyMatrix {
+            id: keyMatrixMain
+            objectName: "keyMatrixMain"
+        }
+    }
+
+    Column {
+        id: rightColumn
+        x: 768
+        y: 56
+        spacing: 8
+        visible: root.powerOnDone
+        DpiSetting {
+            id: dpiSettingMain
+            objectName: "dpiSettingMain"
+        }
+        LightControl {
+            id: lightControlMain
+            objectName: "lightControlMain"
+        }
+    }
+
+    KeyAssigment {
+        id: keyAssigmentMain
+        objectName: "keyAssigmentMain"
+        z: 50
     }
 
     Item {

@@ -55,7 +55,7 @@ Item {
             compare(p.language, "English")
             compare(p.url, "https://example.test")
             compare(p.mainLang, ["main:English"])
-            compare(p.langTables["keyCode"], ["keyCode:English"])
+            compare(findChild(p, "dpiSettingMain").dpiSettingLang, ["dpiSetting:English"])
             compare(p.currentDPIStage, 2)
             var langCalls = callsStartingWith(ui_View.calls, "getLangStrings")
             compare(langCalls.length, 11)

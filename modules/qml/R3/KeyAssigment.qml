@@ -1,7 +1,11 @@
 import QtQuick
 
-// Placeholder until the panel is built; main.qml already places it.
+// Placeholder until the dialog is built; main.qml already places it.
 Item {
-    property bool isSave: false
+    visible: false
+    property var keyAssigmentLang: []
     function init() {}
+    function show(index) {}
+    function detectKeyboard(isDown, usbCode, index) {}
+    function keyCodeToString(code0, code1, code2, code3) { return "" }
 }

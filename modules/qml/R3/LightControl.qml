@@ -2,6 +2,11 @@ import QtQuick
 
 // Placeholder until the panel is built; main.qml already places it.
 Item {
+    width: 232
+    height: 264
     property bool isSave: false
-    function init() {}
+    property var lightControlLang: []
+    function init(isSendData, isRecovery) {}
+    function saveData(isSendData, isStep) {}
+    function lightControlFocus() {}
 }

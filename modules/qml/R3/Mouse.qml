@@ -1,7 +1,9 @@
 import QtQuick
 
-// Placeholder until the panel is built; main.qml already places it.
+// Placeholder until the mouse picture is built; main.qml already places it.
 Item {
-    property bool isSave: false
-    function init() {}
+    property bool isSide: false
+    property int keyCount: 8
+    property int selectKey: -1
+    signal btnClick()
 }
