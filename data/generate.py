@@ -176,6 +176,66 @@ KEY_NAMES = (
 )
 assert len(KEY_NAMES) == 133
 
+# Key assignment dialog: categories, labels and choices, in the page's order.
+KEY_ASSIGNMENT_EN = [
+    "Mouse Function", "Left Key", "Middle Key", "Right Key", "Forward Key", "Back Key",
+    "Double Fire", "Fire Function", "Key Value", "Click Input", "Rate", "Times", "Endness",
+    "Group Function", "Media Function", "Macro Function", "Macro Editor",
+    "Macro runs one-time after pressing the button",
+    "Macro runs endless loop until any button is pressed",
+    "Macro runs endless loop until button is released",
+    "DPI Function", "DPI+", "DPI-", "DPI LOOP", "Windows Function", "Shortcut Function",
+    "Gun Function", "One Gun", "Two Gun", "Three Gun", "Sniper Key",
+    # media choices
+    "Player", "Next", "Previous", "Stop", "Mute", "Play/Pause", "Volume+", "Volume-",
+    # Windows choices
+    "My PC", "Home", "Search", "Maximize", "Minimize", "Desktop", "Run",
+    # shortcut choices
+    "New", "Cut", "Copy", "Paste", "Save", "Print", "Find", "Redo", "Undo", "Select all",
+    "Key", "OK", "Cancel", "Play Mode",
+]
+KEY_ASSIGNMENT_ZH = [
+    "鼠标功能", "左键", "中键", "右键", "前进键", "后退键",
+    "双击", "连发功能", "按键值", "点击输入", "速率", "次数", "无限",
+    "组合键功能", "多媒体功能", "宏功能", "宏编辑器",
+    "按下按键后宏运行一次",
+    "宏循环运行，直到按下任意按键",
+    "宏循环运行，直到松开按键",
+    "DPI 功能", "DPI+", "DPI-", "DPI 循环", "Windows 功能", "快捷键功能",
+    "枪械功能", "一号枪", "二号枪", "三号枪", "狙击键",
+    "播放器", "下一曲", "上一曲", "停止", "静音", "播放/暂停", "音量+", "音量-",
+    "我的电脑", "主页", "搜索", "最大化", "最小化", "显示桌面", "运行",
+    "新建", "剪切", "复制", "粘贴", "保存", "打印", "查找", "重做", "撤销", "全选",
+    "按键", "确定", "取消", "播放模式",
+]
+assert len(KEY_ASSIGNMENT_EN) == 60 and len(KEY_ASSIGNMENT_ZH) == 60
+
+# Lighting panel: title, effect names, row labels; then the extra effect of one model and the
+# 27 effects of the twelve-colour model.
+LIGHT_CONTROL_EN = [
+    "Light", "Static", "Breath", "Neon", "OFF", "Speed", "Color", "Brightness", "Twinkling",
+    "Wave", "Gliding", "Finger Moving", "Vertical Flipping", "YO-YO", "Spotlight",
+    "Streamer",
+    "OFF", "Static", "Multicolor Static", "DPI Colors", "Breath", "Multicolor Breath",
+    "Color Breath", "Neon", "Wave", "Reactive", "Multicolor Reactive",
+    "Ripple", "Flash", "Multicolor Flash", "Trail", "Heartbeat", "Multicolor Heartbeat",
+    "Meteor", "Glow", "Multicolor Glow", "Pulse", "Multicolor Pulse", "Tide", "Spectrum",
+    "Beacon", "Multicolor Beacon", "Starlight",
+    "Back", "",
+]
+LIGHT_CONTROL_ZH = [
+    "灯光", "常亮", "呼吸", "霓虹", "关闭", "速度", "颜色", "亮度", "闪烁",
+    "波浪", "滑行", "指动", "垂直翻转", "溜溜球", "聚光灯",
+    "流光",
+    "关闭", "常亮", "多彩常亮", "DPI 颜色", "呼吸", "多彩呼吸",
+    "变色呼吸", "霓虹", "波浪", "触发", "多彩触发",
+    "涟漪", "闪烁", "多彩闪烁", "拖尾", "心跳", "多彩心跳",
+    "流星", "辉光", "多彩辉光", "脉冲", "多彩脉冲", "潮汐", "光谱",
+    "信标", "多彩信标", "星光",
+    "返回", "",
+]
+assert len(LIGHT_CONTROL_EN) == 45 and len(LIGHT_CONTROL_ZH) == 45
+
 
 def padded(texts, total):
     assert len(texts) <= total
@@ -186,6 +246,10 @@ LANGUAGES = {
     "English": {
         "main": padded(["Editor", "Macro Editor", "Gun Editor", "Report Rate", "Config", "Reset",
                         "Reset factory setting", "Cancel", "OK", "System setting", "Save"], 15),
+        "keyMatrix": ["Key", "Key Setting", "Reset", "", ""],
+        "keyAssigment": KEY_ASSIGNMENT_EN,
+        "dpiSetting": ["DPI", "DPI stages", "Reset", "", ""],
+        "lightControl": LIGHT_CONTROL_EN,
         "macroEditor": padded(["Macro Editor", "Macro Name", "New", "Delete", "Action",
                                "Stop Record", "Times", "OK", "Start Record", "Delay", "Delete",
                                "Import", "Export", "Insert Delay", "Insert Key",
@@ -202,6 +266,10 @@ LANGUAGES = {
     "ChineseSimplified": {
         "main": padded(["编辑", "宏编辑器", "枪械编辑器", "回报率", "配置", "重置",
                         "恢复出厂设置", "取消", "确定", "系统设置", "保存"], 15),
+        "keyMatrix": ["按键", "按键设置", "重置", "", ""],
+        "keyAssigment": KEY_ASSIGNMENT_ZH,
+        "dpiSetting": ["DPI", "DPI 档位数", "重置", "", ""],
+        "lightControl": LIGHT_CONTROL_ZH,
         "macroEditor": padded(["宏编辑器", "宏名称", "新建", "删除", "动作", "停止录制", "次数",
                                "确定", "开始录制", "延时", "删除", "导入", "导出", "插入延时",
                                "插入按键", "插入左键", "插入中键", "插入右键"], 20),
@@ -214,9 +282,10 @@ LANGUAGES = {
         "other": ["DPI 档位 %d" % i for i in range(1, 9)],
     },
 }
-TOTALS = {"main": 15, "macroEditor": 20, "systemSetting": 15, "gunControl": 10,
+TOTALS = {"main": 15, "keyMatrix": 5, "keyAssigment": 60, "dpiSetting": 5, "lightControl": 45,
+          "macroEditor": 20, "systemSetting": 15, "gunControl": 10,
           "profile": 20, "keyCode": 133, "other": 8}
-GROUP_ORDER = ["main", "macroEditor", "systemSetting", "gunControl", "profile", "keyCode", "other"]
+GROUP_ORDER = ["main", "keyMatrix", "keyAssigment", "dpiSetting", "lightControl", "macroEditor", "systemSetting", "gunControl", "profile", "keyCode", "other"]
 
 
 def language(texts):
