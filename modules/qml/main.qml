@@ -276,12 +276,14 @@ Item {
             }
             TitleButton {
                 objectName: "minimizeButton"
+                Accessible.name: "Minimize"
                 normal: root.imageUrl("index", "minimize.png")
                 hover: root.imageUrl("index", "minimizeHover.png")
                 onClicked: ui_Ctl.onMinimize()
             }
             TitleButton {
                 objectName: "closeButton"
+                Accessible.name: "Close"
                 normal: root.imageUrl("index", "close.png")
                 hover: root.imageUrl("index", "closeHover.png")
                 onClicked: ui_Ctl.onClose()
@@ -321,6 +323,8 @@ Item {
         property url hover
         signal clicked()
         source: area.containsMouse ? hover : normal
+        Accessible.role: Accessible.Button
+        Accessible.onPressAction: clicked()
         MouseArea {
             id: area
             anchors.fill: parent
