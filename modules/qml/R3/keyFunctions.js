@@ -1,0 +1,184 @@
+.pragma library
+
+// Button functions as data: the factory key table, the dialog's categories with the exact codes
+// of every fixed choice, and the rules that turn four code bytes into the label a row shows.
+// Texts are indexes into the dialog's language table (keyAssigmentLang).
+
+// Function types (first code byte).
+var TYPE_MOUSE = 0
+var TYPE_FIRE = 1
+var TYPE_COMBO = 2
+var TYPE_MEDIA = 3
+var TYPE_MACRO = 4
+var TYPE_DPI = 5
+var TYPE_WINDOWS = 6
+var TYPE_SHORTCUT = 7
+var TYPE_GUN = 8
+
+var LEFT_BUTTON = 0xF0
+
+// The table the key list holds before anything was loaded, and what a broken stored entry of a
+// button falls back to when the default profile is broken too.
+var factoryTable = [
+    [0, 0, 0xF0, 0], [0, 0, 0xF1, 0], [0, 0, 0xF2, 0], [0, 0, 0xF4, 0],
+    [0, 0, 0xF3, 0], [5, 0, 1, 0], [5, 0, 2, 0], [0, 0xF0, 0x1E, 2],
+    [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0],
+    [0, 0, 0, 0], [0, 0, 0, 0], [0xFF, 0, 1, 0], [0xFF, 0, 2, 0]
+]
+
+// Fixed codes as eight hex digits, two per byte in order.
+function hexCodes(text) {
+    var out = []
+    for (var i = 0; i < 8; i += 2)
+        out.push(parseInt(text.substr(i, 2), 16))
+    return out
+}
+
+function choice(text, hex) {
+    return { text: text, codes: hexCodes(hex) }
+}
+
+// Categories in the order the dialog lists them. `choices` are the fixed functions; fire, key
+// combination and macro are entered in the dialog instead.
+var categories = [
+    { type: TYPE_MOUSE, text: 0, choices: [
+        choice(1, "0000F000"), choice(2, "0000F200"), choice(3, "0000F100"),
+        choice(4, "0000F400"), choice(5, "0000F300"), choice(6, "00f01e02") ] },
+    { type: TYPE_FIRE, text: 7, choices: [] },
+    { type: TYPE_COMBO, text: 13, choices: [] },
+    { type: TYPE_MEDIA, text: 14, choices: [
+        choice(31, "03008301"), choice(32, "0300b500"), choice(33, "0300b600"),
+        choice(34, "0300b700"), choice(35, "0300e200"), choice(36, "0300cd00"),
+        choice(37, "0300e900"), choice(38, "0300ea00") ] },
+    { type: TYPE_MACRO, text: 15, choices: [] },
+    { type: TYPE_DPI, text: 20, choices: [
+        choice(21, "05000100"), choice(22, "05000200"), choice(23, "05000300"),
+        choice(30, "05000400") ] },
+    { type: TYPE_WINDOWS, text: 24, choices: [
+        choice(39, "06009401"), choice(40, "06002302"), choice(41, "06002102"),
+        choice(42, "06042c1b"), choice(43, "06042c11"), choice(44, "0600e307"),
+        choice(45, "0600e315") ] },
+    { type: TYPE_SHORTCUT, text: 25, choices: [
+        choice(46, "0700e011"), choice(47, "0700e01b"), choice(48, "0700e006"),
+        choice(49, "0700e019"), choice(50, "0700e016"), choice(51, "0700e013"),
+        choice(52, "0700e009"), choice(53, "0700e01c"), choice(54, "0700e01d"),
+        choice(55, "0700e004") ] },
+    { type: TYPE_GUN, text: 26, gunOnly: true, choices: [
+        choice(27, "08000100"), choice(28, "08000200"), choice(29, "08000300") ] }
+]
+
+function categoryOf(type) {
+    for (var i = 0; i < categories.length; ++i)
+        if (categories[i].type === type)
+            return categories[i]
+    return null
+}
+
+// Text indexes of the macro play modes 0, 1, 2.
+var playModeTexts = [17, 18, 19]
+// Modifier keys E0H ... E7H are bits 0 ... 7 of a key combination.
+var MODIFIER_FIRST = 0xE0
+var MODIFIER_LAST = 0xE7
+
+// One code byte from a stored value: an integer 0 ... 255 given as number or decimal text.
+function byteOf(value) {
+    if (typeof value === "number")
+        return (Number.isInteger(value) && value >= 0 && value <= 255) ? value : -1
+    if (typeof value === "string" && /^\s*\d{1,3}\s*$/.test(value)) {
+        var n = parseInt(value, 10)
+        return n <= 255 ? n : -1
+    }
+    return -1
+}
+
+// Four code bytes from a stored entry, or null when it is not exactly four bytes (hand-edited or
+// damaged profiles must not reach the list or the mouse half-read).
+function entryOf(list) {
+    if (list === undefined || list === null || typeof list.length !== "number" || typeof list === "string"
+            || list.length !== 4)
+        return null
+    var out = []
+    for (var i = 0; i < 4; ++i) {
+        var b = byteOf(list[i])
+        if (b < 0)
+            return null
+        out.push(b)
+    }
+    return out
+}
+
+function sameCodes(a, b) {
+    return a[0] === b[0] && a[1] === b[1] && a[2] === b[2] && a[3] === b[3]
+}
+
+function text(lang, index) {
+    var t = lang ? lang[index] : undefined
+    return (t === undefined || t === null) ? "" : String(t)
+}
+
+// Label of a button function. keyName(code) names a key code, macroName(slot) the macro bound to a
+// slot in the current profile.
+function label(codes, lang, keyName, macroName) {
+    var c0 = codes[0], c1 = codes[1], c2 = codes[2], c3 = codes[3]
+    var i
+    switch (c0) {
+    case TYPE_MOUSE: {
+        var byButton = { 0xF0: 1, 0xF2: 2, 0xF1: 3, 0xF4: 4, 0xF3: 5 }
+        return text(lang, byButton[c2] !== undefined ? byButton[c2] : 6)
+    }
+    case TYPE_FIRE:
+        return keyName(c1)
+    case TYPE_COMBO: {
+        var parts = []
+        for (i = 0; i < 8; ++i)
+            if (c1 & (1 << i))
+                parts.push(keyName(MODIFIER_FIRST + i))
+        if (c2 !== 0)
+            parts.push(keyName(c2))
+        if (c3 !== 0)
+            parts.push(keyName(c3))
+        return parts.join("+")
+    }
+    case TYPE_MEDIA:
+    case TYPE_WINDOWS:
+    case TYPE_SHORTCUT: {
+        var list = categoryOf(c0).choices
+        for (i = 0; i < list.length; ++i)
+            if (list[i].codes[2] === c2 && list[i].codes[3] === c3)
+                return text(lang, list[i].text)
+        return ""
+    }
+    case TYPE_MACRO:
+        return macroName(c2)
+    case TYPE_DPI:
+    case TYPE_GUN: {
+        var byOption = categoryOf(c0).choices
+        for (i = 0; i < byOption.length; ++i)
+            if (byOption[i].codes[2] === c2)
+                return text(lang, byOption[i].text)
+        return ""
+    }
+    }
+    return ""
+}
+
+// Whether a key combination can take a key: modifiers set their bit, other keys fill the first
+// and then the second key slot; further keys are ignored. Returns the new state or null.
+function addComboKey(state, usbCode) {
+    if (usbCode >= MODIFIER_FIRST && usbCode <= MODIFIER_LAST) {
+        var bit = 1 << (usbCode - MODIFIER_FIRST)
+        if (state.bits & bit)
+            return null
+        return { bits: state.bits | bit, first: state.first, second: state.second }
+    }
+    if (state.first === 0)
+        return { bits: state.bits, first: usbCode, second: state.second }
+    if (state.second === 0 && usbCode !== state.first)
+        return { bits: state.bits, first: state.first, second: usbCode }
+    return null
+}
+
+// The fire rate shown on the rate slider: the knob offset plus one, in milliseconds.
+function fireRateText(rate) {
+    return rate + "ms"
+}
