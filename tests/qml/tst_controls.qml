@@ -13,6 +13,10 @@ Item {
     Component { id: sliderComponent; SliderButton {} }
     Component { id: listComponent; DropDownList {} }
     Component { id: inputComponent; RectInput {} }
+    Component { id: checkComponent; CheckBox { textValue: "Endless"; index: 4 } }
+    Component { id: radioComponent; RadioButton { textValue: "Loop"; index: 1 } }
+    Component { id: buttonComponent; Button { textValue: "Macro Editor" } }
+    Component { id: frameComponent; Frame { title: "DPI" } }
 
     // A list inside a clipping panel that a later sibling panel covers.
     Component {
@@ -380,6 +384,21 @@ Item {
             compare(r.txtInput.Accessible.name, "R")
         }
 
+        function test_inputPressActionConfirms() {
+            var r = createTemporaryObject(inputComponent, top, { accessibleName: "B" })
+            var end = signalSpy(r, "endInputSignal")
+            r.textValue = ""
+            r.txtInput.Accessible.pressAction()
+            compare(r.textValue, "0")
+            compare(end.count, 1)
+            r.txtInput.forceActiveFocus()
+            r.textValue = "30"
+            r.txtInput.Accessible.pressAction()
+            verify(!r.txtInput.activeFocus)
+            compare(r.textValue, "30")
+            compare(end.count, 2)
+        }
+
         function test_inputThroughItsNumericTwin() {
             var r = createTemporaryObject(inputComponent, top, { accessibleName: "G" })
             var begin = signalSpy(r, "inputSignal")
@@ -396,6 +415,53 @@ Item {
             twin.value = 300
             compare(r.textValue, "255")
             compare(twin.value, 255)
+        }
+
+        // --- CheckBox, RadioButton, Button, Frame ---------------------------------------------
+
+        function test_checkBoxReportsThenToggles() {
+            var c = createTemporaryObject(checkComponent, top, { x: 100, y: 100 })
+            var seen = []
+            c.btnClick.connect(function (i) { seen.push([i, c.isSelect]) })
+            mouseClick(c, -5, -5)               // the hit area reaches 6 px beyond the box
+            mouseClick(c, c.width + 5, c.height + 5)
+            c.Accessible.pressAction()
+            compare(seen, [[4, false], [4, true], [4, false]])
+            verify(c.isSelect)
+            verify(c.Accessible.checked)
+            mouseClick(c, -8, -8)               // outside
+            compare(seen.length, 3)
+        }
+
+        function test_radioSelectsThenReports() {
+            var r = createTemporaryObject(radioComponent, top)
+            var seen = []
+            r.btnClick.connect(function (i) { seen.push([i, r.isSelect]) })
+            mouseClick(r)
+            mouseClick(r)                       // stays selected
+            compare(seen, [[1, true], [1, true]])
+            r.isSelect = false
+            r.Accessible.pressAction()
+            verify(r.isSelect)
+            compare(r.Accessible.role, Accessible.RadioButton)
+        }
+
+        function test_buttonAndFrame() {
+            var b = createTemporaryObject(buttonComponent, top)
+            var clicks = signalSpy(b, "clicked")
+            compare(b.width, 192)
+            compare(b.height, 38)
+            mouseClick(b)
+            b.Accessible.pressAction()
+            compare(clicks.count, 2)
+            compare(b.Accessible.name, "Macro Editor")
+
+            var f = createTemporaryObject(frameComponent, top)
+            var order = []
+            f.openCloseMenu.connect(function () { order.push("openCloseMenu") })
+            f.clickFrame.connect(function () { order.push("clickFrame") })
+            mouseClick(f)
+            compare(order, ["openCloseMenu", "clickFrame"])
         }
 
         Component {

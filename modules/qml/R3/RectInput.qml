@@ -62,7 +62,8 @@ FocusScope {
         Accessible.role: Accessible.EditableText
         Accessible.name: control.accessibleName
         Accessible.description: text
-        Accessible.onPressAction: input.forceActiveFocus()
+        // Pressing it confirms the text as Enter does.
+        Accessible.onPressAction: input.activeFocus ? (input.focus = false) : control.endInput()
 
         onActiveFocusChanged: {
             if (activeFocus) {
