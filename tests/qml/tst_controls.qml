@@ -17,6 +17,10 @@ Item {
     Component { id: radioComponent; RadioButton { textValue: "Loop"; index: 1 } }
     Component { id: buttonComponent; Button { textValue: "Macro Editor" } }
     Component { id: frameComponent; Frame { title: "DPI" } }
+    Component { id: gridComponent; DropDownGrid {} }
+    Component { id: dropSliderComponent; DropDownSlider {} }
+    Component { id: busyComponent; BusyIndicator {} }
+    Component { id: menuComponent; PopupMenu { items: ["https://orvane.example", "verison:1.0"] } }
 
     // A list inside a clipping panel that a later sibling panel covers.
     Component {
@@ -338,6 +342,90 @@ Item {
             compare(l.currentSelect, 2)
             compare(args(changeSpy), [2])
             compare(l.Accessible.description, "item 2")
+        }
+
+        // --- DropDownGrid and DropDownSlider ---------------------------------------------------
+
+        function test_gridChoosesOnlyTexts() {
+            var g = createTemporaryObject(gridComponent, top, { width: 60 })
+            var texts = ["A", "B", "", "D", "E"]
+            for (var i = 0; i < texts.length; ++i)
+                g.mdItems.append({ textValue: texts[i] })
+            spyOn(g)
+            compare(g.animationDuration, 130)
+            mouseClick(g)
+            var popup = findChild(g, "dropGrid")
+            tryCompare(popup, "height", 48)     // 2 rows of 3
+            compare(popup.width, 180)
+            mouseClick(findChild(popup, "gridCell2"))   // a gap: nothing happens
+            verify(g.isDrop)
+            compare(clickSpy.count, 1)
+            mouseClick(findChild(popup, "gridCell3"))   // second row, first column
+            compare(g.currentSelect, 3)
+            compare(g.textValue, "D")
+            compare(clickSpy.count, 2)
+            verify(!g.isDrop)
+            compare(changeSpy.count, 0)
+            tryCompare(changeSpy, "count", 1)
+            compare(args(changeSpy), [3])
+        }
+
+        function test_dropSliderForwardsItsSlider() {
+            var d = createTemporaryObject(dropSliderComponent, top, { width: 120 })
+            spyOn(d)
+            var slider = d.sliderControl
+            compare(slider.width, 104)
+            d.setValue(0.5)                     // L = 104 - 18 = 86: x = 43 + 3 + 1
+            compare(slider.knobX, 47)
+            compare(args(changeSpy), [47])
+            mouseClick(d)
+            verify(d.isDrop)
+            var panel = findChild(d, "dropPanel")
+            tryCompare(panel, "height", 24)
+            mousePress(slider, 47 + 6, 6)
+            mouseMove(slider, 70, 6)
+            mouseRelease(slider, 70, 6)
+            compare(args(dragSpy), [true, false])
+            compare(changeSpy.signalArguments[changeSpy.count - 1][0], 64)
+            compare(args(delaySpy), [64])
+            d.closeMenu()
+            tryCompare(panel, "height", 0)
+            d.closeMenu()
+            verify(!d.isDrop)
+        }
+
+        // --- BusyIndicator and PopupMenu ---------------------------------------------------
+
+        function test_busyIndicatorPulsesWhileRunning() {
+            var b = createTemporaryObject(busyComponent, top)
+            compare(b.text, "LOADING ......")
+            verify(!b.visible)
+            b.running = true
+            verify(b.visible)
+            tryVerify(function () { return b.opacity < 0.9 })
+            b.running = false
+            verify(!b.visible)
+            compare(b.opacity, 1)
+        }
+
+        function test_popupMenu() {
+            var m = createTemporaryObject(menuComponent, top)
+            var clicked = signalSpy(m, "itemClicked")
+            compare(m.width, 200)
+            compare(m.height, 48)
+            verify(!m.visible)
+            m.closeMenu()
+            verify(!m.isOpen)
+            m.openMenu()
+            verify(m.visible)
+            mouseClick(findChild(m, "menuRow1"))
+            compare(clicked.count, 1)
+            compare(clicked.signalArguments[0][0], 1)
+            verify(!m.isOpen)
+            m.openMenu()
+            findChild(m, "menuRow0").Accessible.pressAction()
+            compare(clicked.signalArguments[1][0], 0)
+            verify(!m.isOpen)
         }
 
         // --- RectInput -----------------------------------------------------------------------
