@@ -39,6 +39,7 @@ class FakeView : public QObject
     Q_PROPERTY(QVariantList enabledLog MEMBER enabledLog)
     Q_PROPERTY(int currentDPI MEMBER currentDPI)
     Q_PROPERTY(int currentProfile MEMBER currentProfile)
+    Q_PROPERTY(bool loadProfileResult MEMBER loadProfileResult)
 public:
     QVariantMap globals;    // apConfig keys, "group/key" -> value
     QVariantMap profile;    // current profile keys
@@ -50,6 +51,7 @@ public:
     QVariantList enabledLog;
     int currentDPI = 1;
     int currentProfile = 1;
+    bool loadProfileResult = true;
 
     void record(const QString &name, const QVariantList &args = {})
     {
@@ -71,6 +73,7 @@ public:
         enabledLog.clear();
         currentDPI = 1;
         currentProfile = 1;
+        loadProfileResult = true;
     }
     // Calls whose line starts with prefix.
     Q_INVOKABLE QVariantList callsOf(const QString &prefix) const
@@ -161,6 +164,19 @@ public:
     Q_INVOKABLE void setEnabled(bool enabled) { enabledLog << enabled; }
     Q_INVOKABLE void setCurrentProfile(int profile) { record(QStringLiteral("setCurrentProfile"), {profile}); }
     Q_INVOKABLE void resetProfile(int profile) { record(QStringLiteral("resetProfile"), {profile}); }
+    // What the import dialog answers: false as if the user cancelled.
+    Q_INVOKABLE bool loadProfile(int profile)
+    {
+        record(QStringLiteral("loadProfile"), {profile});
+        return loadProfileResult;
+    }
+    Q_INVOKABLE void saveProfile(int profile) { record(QStringLiteral("saveProfile"), {profile}); }
+    Q_INVOKABLE void mouseSetCursorSpeed(uint cursorSpeed) { record(QStringLiteral("mouseSetCursorSpeed"), {cursorSpeed}); }
+    Q_INVOKABLE void mouseSetDoubleClickSpeed(uint speed) { record(QStringLiteral("mouseSetDoubleClickSpeed"), {speed}); }
+    Q_INVOKABLE void mouseSetVerticalScrollLines(uint lines)
+    {
+        record(QStringLiteral("mouseSetVerticalScrollLines"), {lines});
+    }
     Q_INVOKABLE void mouseSetReportRate(uchar rate) { record(QStringLiteral("mouseSetReportRate"), {rate}); }
     Q_INVOKABLE void mouseSetCurrentDPI(uchar stage) { record(QStringLiteral("mouseSetCurrentDPI"), {stage}); }
     Q_INVOKABLE void mouseResetKeyMatrix() { record(QStringLiteral("mouseResetKeyMatrix")); }
