@@ -54,6 +54,7 @@ public:
     void notifyLoop(uint index);
     void stopNotify();
     void waitNotifyFinished();  // blocks until the last started loop has returned
+    bool lastCommandOk() const { return lastTransferOk; }  // the last command's transfer completed
 
 public slots:
     uchar hidCS(uchar *cmd);
