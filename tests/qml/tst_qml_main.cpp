@@ -35,6 +35,7 @@ class FakeView : public QObject
     Q_PROPERTY(QVariantMap nameLists MEMBER nameLists)
     Q_PROPERTY(QVariantMap langs MEMBER langs)
     Q_PROPERTY(QVariantMap macros MEMBER macros)
+    Q_PROPERTY(QVariant importFile MEMBER importFile)
     Q_PROPERTY(QVariantList calls MEMBER calls)
     Q_PROPERTY(QVariantList enabledLog MEMBER enabledLog)
     Q_PROPERTY(int currentDPI MEMBER currentDPI)
@@ -46,7 +47,8 @@ public:
     QVariantMap defaults;   // default profile keys (isRecovery reads)
     QVariantMap nameLists;  // type number as text -> list
     QVariantMap langs;      // group -> list; a group not listed answers ["group:lang"]
-    QVariantMap macros;     // macro name -> list of events
+    QVariantMap macros;     // macro name -> list of events, then the repeat count
+    QVariant importFile;    // events (+ repeat) an import reads; unset = cancelled
     QVariantList calls;
     QVariantList enabledLog;
     int currentDPI = 1;
@@ -69,6 +71,7 @@ public:
         nameLists.clear();
         langs.clear();
         macros.clear();
+        importFile = QVariant();
         calls.clear();
         enabledLog.clear();
         currentDPI = 1;
@@ -147,8 +150,36 @@ public:
     Q_INVOKABLE QVariant saveMacroIni(QVariant name, QStringList events, QVariant repeat)
     {
         record(QStringLiteral("saveMacroIni"), {name, events, repeat});
-        macros.insert(name.toString(), events);
+        // Like the store: only an existing macro is saved, and it reads back with its repeat last.
+        if (!macros.contains(name.toString()))
+            return false;
+        macros.insert(name.toString(), QStringList(events) << repeat.toString());
         return true;
+    }
+    Q_INVOKABLE QVariant createMacroIni(QVariant name, QVariant macroIndex)
+    {
+        record(QStringLiteral("createMacroIni"), {name, macroIndex});
+        macros.insert(name.toString(), QStringList{QStringLiteral("1")});
+        return true;
+    }
+    Q_INVOKABLE QVariant deleteMacroIni(QVariant name)
+    {
+        record(QStringLiteral("deleteMacroIni"), {name});
+        return macros.remove(name.toString()) > 0;
+    }
+    // Import: the file the test put under importFile (none: the dialog was cancelled).
+    Q_INVOKABLE bool loadMacroFile(QVariant macroFileName)
+    {
+        record(QStringLiteral("loadMacroFile"), {macroFileName});
+        if (!importFile.isValid())
+            return false;
+        if (!macros.contains(macroFileName.toString()))
+            macros.insert(macroFileName.toString(), importFile);
+        return true;
+    }
+    Q_INVOKABLE void saveMacroFile(QVariant macroFileName)
+    {
+        record(QStringLiteral("saveMacroFile"), {macroFileName});
     }
     Q_INVOKABLE QVariant mouseSendMacroData(QVariantList macroData, QVariant macroIndex)
     {
@@ -212,6 +243,16 @@ public:
     {
         record(QStringLiteral("getGunDataKey"));
         return globals.value(QStringLiteral("gunDataKey")).toStringList();
+    }
+    // Gun records live beside the globals as "gunData/<index>", where getGunData reads them.
+    Q_INVOKABLE void mouseSaveGundata(QVariant index, QVariantList src6)
+    {
+        record(QStringLiteral("mouseSaveGundata"), {index, src6});
+        globals.insert(QStringLiteral("gunData/") + index.toString(), src6);
+    }
+    Q_INVOKABLE void mouseSendGundata(int mode, QVariantList data)
+    {
+        record(QStringLiteral("mouseSendGundata"), {mode, data});
     }
     Q_INVOKABLE void deleteMacroUpdateProfile(QVariant macroName)
     {
