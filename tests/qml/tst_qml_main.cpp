@@ -228,7 +228,10 @@ public:
     {
         record(QStringLiteral("mouseSetRGBColor"), {type, src24});
     }
-    Q_INVOKABLE void mouseSetFixColor(QVariantList src3) { record(QStringLiteral("mouseSetFixColor"), {src3}); }
+    Q_INVOKABLE void mouseSetFixColor(QVariantList src3)
+    {
+        record(QStringLiteral("mouseSetFixColor"), QVariantList{QVariant(src3)});   // one list argument
+    }
     Q_INVOKABLE QVariant getselectGun(QVariant index)
     {
         record(QStringLiteral("getselectGun"), {index});
