@@ -103,8 +103,6 @@ Item {
             ui_View.langs = { "keyCode": list }
             var page = createTemporaryObject(Qt.createComponent("qrc:/modules/qml/main.qml"), top)
             page.initUI()
-            var vocabulary = page.keyCodeString !== undefined ? page.keyCodeString : null
-            // _KeyCodeString is an id of the page; reach it through a page function's scope.
             compare(findKeyNames(page).keycodeTostr(0x05), "k1")
             compare(findKeyNames(page).strTokeycode("k132"), 0xF4)
 
@@ -114,6 +112,7 @@ Item {
             compare(findKeyNames(empty).keycodeTostr(0x04), "")
         }
 
+        // The page's vocabulary object (an id of the page, so found among its objects).
         function findKeyNames(page) {
             for (var i = 0; i < page.data.length; ++i) {
                 var o = page.data[i]
