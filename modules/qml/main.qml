@@ -28,8 +28,8 @@ Item {
     property int currentProfileNo: 0
     // Current DPI stage, 0-based, as the mouse reports it (shown by the DPI panel).
     property alias currentDPIStage: dpiSettingMain.currentDPI
-    // Drop-downs and menus that mainFocus() closes; each offers closeMenu().
-    property var menus: []
+    // Named profiles of the title-bar drop-down: [{ name, number }], from the stored name list.
+    property var profileEntries: []
 
     // Look shared by every page.
     property color colorGray0: "#1a1a1a"
@@ -50,6 +50,11 @@ Item {
     property bool busy: false
     // The panels appear once the first busy period after power-on has ended.
     property bool powerOnDone: false
+    // Something in the key list, the DPI panel or the lighting panel is not saved yet.
+    readonly property bool unsaved: keyMatrixMain.isSave || dpiSettingMain.isSave
+                                    || lightControlMain.isSave
+    // The dialog shown over the mask, or null.
+    property Item openDialogItem: null
 
     signal msg_KB(bool isDown, int usbCode)
     signal msg_MS(bool isDown, var code, var x, var y)
@@ -60,6 +65,11 @@ Item {
         id: lcUi
         name: "quillon.ui"
         defaultLogLevel: LoggingCategory.Info
+    }
+
+    // Text i of the main page's language table; a short or missing table shows nothing.
+    function mainText(i) {
+        return (mainLang && i < mainLang.length && mainLang[i] !== undefined) ? String(mainLang[i]) : ""
     }
 
     function imageUrl(group, file) {
@@ -78,6 +88,13 @@ Item {
     function toText(value, fallback) {
         return (value === undefined || value === null) ? fallback : String(value)
     }
+    // A whole number within [low, high] from stored text, else fallback.
+    function toInt(value, low, high, fallback) {
+        if (value === undefined || value === null || String(value).trim() === "")
+            return fallback
+        var n = Number(value)
+        return (Number.isInteger(n) && n >= low && n <= high) ? n : fallback
+    }
 
     function initUI() {
         setProtectUI(1000)
@@ -88,6 +105,7 @@ Item {
             is55328 = toBool(ui_View.getGlobalData("mouse/is55328"), is55328)
             is571 = toBool(ui_View.getGlobalData("mouse/is571"), is571)
             isGun = toBool(ui_View.getGlobalData("mouse/isGun"), isGun)
+            mouseMain.keyCount = toInt(ui_View.getGlobalData("mouse/keyCount"), 1, 8, 8)
             language = toText(ui_View.getGlobalData("common/language"), language)
             url = toText(ui_View.getGlobalData("common/url"), url)
 
@@ -107,8 +125,9 @@ Item {
             // Asking for "other" also sets the texts of the DPI-switch notices.
             ui_View.getLangStrings("other", language)
 
-            var profileNo = Number(toText(ui_View.getGlobalData("mouse/profileNo"), "0"))
-            currentProfileNo = isNaN(profileNo) ? 0 : profileNo
+            reportRateMain.init(false)
+            loadProfileNames()
+            currentProfileNo = toInt(ui_View.getGlobalData("mouse/profileNo"), 0, 5, 0)
             ui_View.setCurrentProfile(currentProfileNo)
 
             keyAssigmentMain.init()
@@ -156,9 +175,162 @@ Item {
         msg_MS(isDown, code, x, y)
     }
 
+    // Closes every open drop-down and the help menu.
     function mainFocus() {
-        for (var i = 0; i < menus.length; ++i)
-            menus[i].closeMenu()
+        reportRateMain.closeMenu()
+        dpiSettingMain.closeMenu()
+        profileList.closeMenu()
+        lightControlMain.lightControlFocus()
+        helpMenu.closeMenu()
+    }
+
+    // Profile names are stored as the name followed by the profile's digit ("Standard0"); a
+    // two-item list ending in the sentinel holds one name.
+    function loadProfileNames() {
+        var names = ui_View.getNameList(2)
+        if (names.length === 2 && String(names[1]) === "loadervintor")
+            names = [names[0]]
+        var entries = []
+        for (var i = 0; i < names.length; ++i) {
+            var text = String(names[i])
+            var digit = text.length > 1 ? Number(text.charAt(text.length - 1)) : NaN
+            if (Number.isInteger(digit) && digit >= 0 && digit <= 5)
+                entries.push({ name: text.slice(0, -1), number: digit })
+        }
+        profileEntries = entries
+    }
+
+    function profileEntryIndex(number) {
+        for (var i = 0; i < profileEntries.length; ++i)
+            if (profileEntries[i].number === number)
+                return i
+        return -1
+    }
+
+    // Makes another profile current: the pages show it and the mouse gets all of it.
+    function changeProfile(number) {
+        if (number === currentProfileNo)
+            return
+        console.debug(lcUi, "changeProfile", number)
+        controlUIEnable(false)
+        currentProfileNo = number
+        ui_View.setGlobalData("mouse/profileNo", number)
+        ui_View.setCurrentProfile(number)
+        keyMatrixMain.isSave = false
+        dpiSettingMain.isSave = false
+        lightControlMain.isSave = false
+        keyMatrixMain.init(true, false)
+        reportRateMain.init(true)
+        dpiSettingMain.init(true, false)
+        lightControlMain.init(true, false)
+        if (isGun) {
+            ui_View.mouseSwitchKeyMatrix(1)
+            ui_View.mouseResetKeyMatrix()
+        }
+        controlUIEnable(true)
+    }
+
+    // Writes every panel with unsaved changes to the profile and the mouse.
+    function saveAll() {
+        if (!unsaved)
+            return
+        controlUIEnable(false)
+        if (keyMatrixMain.isSave) {
+            keyMatrixMain.isSave = false
+            keyMatrixMain.modKeys.saveData()
+        }
+        if (dpiSettingMain.isSave) {
+            dpiSettingMain.isSave = false
+            dpiSettingMain.saveData(true)
+        }
+        if (lightControlMain.isSave) {
+            lightControlMain.isSave = false
+            lightControlMain.saveData(true, 0)
+        }
+        controlUIEnable(true)
+    }
+
+    // The current profile goes back to the factory settings, on disk and in the mouse.
+    function factoryReset() {
+        controlUIEnable(false)
+        closeDialog()
+        keyMatrixMain.isSave = false
+        dpiSettingMain.isSave = false
+        lightControlMain.isSave = false
+        ui_View.resetProfile(currentProfileNo)
+        keyMatrixMain.init(true, false)
+        reportRateMain.init(true)
+        dpiSettingMain.init(true, false)
+        lightControlMain.init(true, false)
+        if (isGun) {
+            ui_View.mouseSwitchKeyMatrix(1)
+            ui_View.mouseResetKeyMatrix()
+        }
+        ui_View.mouseSetCurrentDPI(2)
+        currentDPIStage = 1
+        controlUIEnable(true)
+    }
+
+    // Dialogs open centred over the dark mask, one at a time.
+    function openDialog(dialog) {
+        mainFocus()
+        openDialogItem = dialog
+    }
+    function closeDialog() {
+        if (openDialogItem === resetDialog)
+            resetDialog.close()
+        openDialogItem = null
+    }
+
+    function openKeyAssignment(index) {
+        mouseMain.selectKey = index
+        if (keyMatrixMain.checkOneLeftKey()) {
+            mouseMain.selectKey = -1
+            return
+        }
+        openDialog(keyAssigmentMain)
+        keyAssigmentMain.show(index)
+    }
+
+    // Keys that carry a macro: first code 4, the macro slot in the third code, the name bound
+    // in the profile as mouseMacroKey/<slot>.
+    function keysWithMacro(name) {
+        var found = []
+        var keys = keyMatrixMain.modKeys
+        for (var k = 0; k < keys.count; ++k) {
+            var entry = keys.get(k)
+            if (entry.keyCode0 === 4
+                    && String(ui_View.getData("mouseMacroKey/" + entry.keyCode2, false)) === name)
+                found.push(k)
+        }
+        return found
+    }
+    function macroDeleted(name) {
+        var keys = keysWithMacro(name)
+        for (var i = 0; i < keys.length; ++i) {
+            var k = keys[i]
+            var factory = keyMatrixMain.modKeys_tmp.get(k)
+            keyMatrixMain.modKeys.set(k, { keyCode0: factory.keyCode0, keyCode1: factory.keyCode1,
+                                           keyCode2: factory.keyCode2, keyCode3: factory.keyCode3,
+                                           keyText: factory.keyText })
+        }
+        if (keys.length > 0)
+            keyMatrixMain.modKeys.saveData()
+        ui_View.deleteMacroUpdateProfile(name)
+    }
+    function macroRenamed(oldName, newName) {
+        var keys = keysWithMacro(oldName)
+        for (var i = 0; i < keys.length; ++i) {
+            var entry = keyMatrixMain.modKeys.get(keys[i])
+            ui_View.setData("mouseMacroKey/" + entry.keyCode2, newName)
+            keyMatrixMain.modKeys.setProperty(keys[i], "keyText", newName)
+        }
+        ui_View.modifyMacroNameUpdateProfile(oldName, newName)
+    }
+    function macroChanged(name, sendMacro) {
+        var keys = keysWithMacro(name)
+        for (var i = 0; i < keys.length; ++i)
+            sendMacro(keys[i], name)
     }
 
     onVisibleChanged: console.debug(lcUi, "root visible", visible)
@@ -215,6 +387,7 @@ Item {
         objectName: "mouseMain"
         anchors.fill: parent
         visible: root.powerOnDone
+        onBtnClick: root.mainFocus()
     }
 
     Column {
@@ -224,9 +397,59 @@ Item {
         width: 232
         spacing: 8
         visible: root.powerOnDone
+        z: 2
+
         KeyMatrix {
             id: keyMatrixMain
             objectName: "keyMatrixMain"
+            onEnterBtn: function (index) { mouseMain.selectKey = index }
+            onLeaveBtn: function (index) {
+                if (root.openDialogItem !== keyAssigmentMain)
+                    mouseMain.selectKey = -1
+            }
+            onClickBtn: function (index) { root.openKeyAssignment(index) }
+        }
+
+        // Editor box: the macro editor and, on models with recoil functions, the gun editor.
+        Rectangle {
+            id: editorBox
+            width: parent.width
+            height: root.isGun ? 100 : 76
+            color: root.colorBlack
+            PanelTitle {
+                text: root.mainText(0)
+            }
+            Column {
+                x: 20
+                y: 22
+                spacing: 0
+                Button {
+                    objectName: "macroEditorButton"
+                    textValue: root.mainText(1)
+                    onClicked: root.showDialog(macroEditorMain)
+                }
+                Button {
+                    objectName: "gunEditorButton"
+                    visible: root.isGun
+                    height: visible ? 38 : 0
+                    textValue: root.mainText(2)
+                    onClicked: root.showDialog(gunControlMain)
+                }
+            }
+        }
+
+        ReportRate {
+            id: reportRateMain
+            objectName: "reportRateMain"
+            label: root.mainText(3)
+        }
+
+        Button {
+            objectName: "systemSettingButton"
+            width: parent.width
+            height: 24
+            textValue: root.mainText(9)
+            onClicked: root.showDialog(systemSettingMain)
         }
     }
 
@@ -236,9 +459,11 @@ Item {
         y: 56
         spacing: 8
         visible: root.powerOnDone
+        z: 2
         DpiSetting {
             id: dpiSettingMain
             objectName: "dpiSettingMain"
+            z: 1    // its open stage list covers the lighting panel
         }
         LightControl {
             id: lightControlMain
@@ -246,10 +471,37 @@ Item {
         }
     }
 
-    KeyAssigment {
-        id: keyAssigmentMain
-        objectName: "keyAssigmentMain"
-        z: 50
+    Row {
+        id: bottomBar
+        anchors.right: parent.right
+        anchors.rightMargin: 24
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        spacing: 16
+        visible: root.powerOnDone
+        z: 2
+        TextButton {
+            objectName: "mainConfigButton"
+            textValue: root.mainText(4)
+            onClicked: root.showDialog(profileMain)
+        }
+        TextButton {
+            objectName: "mainResetButton"
+            textValue: root.mainText(5)
+            onClicked: {
+                root.openDialog(resetDialog)
+                resetDialog.open()
+            }
+        }
+        TextButton {
+            id: saveButton
+            objectName: "mainSaveButton"
+            textValue: root.mainText(10)
+            normalColor: root.unsaved ? "#ff3030" : root.colorBlue
+            hoverColor: root.unsaved ? "#ff3030" : root.colorOrange
+            Accessible.description: root.unsaved ? "unsaved changes" : ""
+            onClicked: root.saveAll()
+        }
     }
 
     Item {
@@ -257,6 +509,7 @@ Item {
         visible: root.powerOnDone
         width: parent.width
         height: 48
+        z: 3
 
         Image {
             source: "qrc:/modules/img/titleBar.png"
@@ -266,13 +519,47 @@ Item {
             y: 8
             source: "qrc:/modules/img/titleLogo.png"
         }
+        DropDownList {
+            id: profileList
+            objectName: "profileList"
+            x: 920 - 8 - width
+            y: 16
+            width: 144
+            accessibleName: "Profile"
+            mdItems: profileModel
+            count: profileModel.count
+            currentSelect: root.profileEntryIndex(root.currentProfileNo)
+            onValueChange: function (index) {
+                if (index >= 0 && index < root.profileEntries.length)
+                    root.changeProfile(root.profileEntries[index].number)
+            }
+            ListModel {
+                id: profileModel
+            }
+            Connections {
+                target: root
+                function onProfileEntriesChanged() {
+                    profileModel.clear()
+                    for (var i = 0; i < root.profileEntries.length; ++i)
+                        profileModel.append({ textValue: root.profileEntries[i].name })
+                }
+            }
+        }
         Row {
             x: 920
             y: 16
             spacing: 8
-            Item {  // the help button comes with the help menu
-                width: 24
-                height: 24
+            TitleButton {
+                objectName: "helpButton"
+                Accessible.name: "Help"
+                normal: root.imageUrl("index", "help.png")
+                hover: root.imageUrl("index", "helpHover.png")
+                onClicked: {
+                    var open = helpMenu.isOpen
+                    root.mainFocus()
+                    if (!open)
+                        helpMenu.openMenu()
+                }
             }
             TitleButton {
                 objectName: "minimizeButton"
@@ -291,6 +578,93 @@ Item {
         }
     }
 
+    PopupMenu {
+        id: helpMenu
+        objectName: "helpMenu"
+        x: root.width - 300
+        y: 30
+        z: 40
+        width: 200
+        items: [root.url, "verison:1.0"]
+        onItemClicked: function (index) {
+            if (index === 0)
+                Qt.openUrlExternally(root.url)
+        }
+    }
+
+    // The dark mask under an open dialog: it moves the window like the page, and a press on it
+    // takes the input focus from the dialogs.
+    Rectangle {
+        id: mask
+        objectName: "dialogMask"
+        anchors.fill: parent
+        color: root.maskColor
+        visible: root.openDialogItem !== null
+        z: 45
+        MouseArea {
+            anchors.fill: parent
+            property point pressPoint
+            onPressed: function (mouse) {
+                pressPoint = Qt.point(mouse.x, mouse.y)
+                lightControlMain.lightControlFocus()
+            }
+            onPositionChanged: function (mouse) {
+                if (!pressed)
+                    return
+                ui_Ctl.onXChanged(mouse.x - pressPoint.x)
+                ui_Ctl.onYChanged(mouse.y - pressPoint.y)
+            }
+        }
+    }
+
+    KeyAssigment {
+        id: keyAssigmentMain
+        objectName: "keyAssigmentMain"
+        z: 50
+        onClosed: {
+            if (root.openDialogItem === keyAssigmentMain)
+                root.openDialogItem = null
+            mouseMain.selectKey = -1
+        }
+    }
+
+    MacroEditor {
+        id: macroEditorMain
+        objectName: "macroEditorMain"
+        z: 50
+        onClosed: root.dialogClosed(macroEditorMain)
+    }
+    GunControl {
+        id: gunControlMain
+        objectName: "gunControlMain"
+        z: 50
+        onClosed: root.dialogClosed(gunControlMain)
+    }
+    Profile {
+        id: profileMain
+        objectName: "profileMain"
+        z: 50
+        onClosed: root.dialogClosed(profileMain)
+    }
+    SystemSetting {
+        id: systemSettingMain
+        objectName: "systemSettingMain"
+        z: 50
+        onClosed: root.dialogClosed(systemSettingMain)
+    }
+
+    ResetDialog {
+        id: resetDialog
+        objectName: "resetDialog"
+        z: 50
+        title: root.mainText(5)
+        message: root.mainText(6)
+        okText: root.mainText(8)
+        cancelText: root.mainText(7)
+        onAccepted: root.factoryReset()
+        onRejected: root.closeDialog()
+    }
+
     Image {
         id: powerOnLogo
         objectName: "powerOnLogo"
@@ -299,23 +673,32 @@ Item {
         source: root.imageUrl("index", "powerOn.png")
     }
 
-    Text {
+    BusyIndicator {
         id: busyIndicator
         objectName: "busyIndicator"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: powerOnLogo.visible ? powerOnLogo.height / 2 + 32 : 0
         z: 100
         visible: root.busy
-        text: "LOADING ......"
+        running: root.busy
+    }
+
+    // Opens one of the dialogs that show themselves centred (show()) and report closed().
+    function showDialog(dialog) {
+        openDialog(dialog)
+        dialog.show()
+    }
+    function dialogClosed(dialog) {
+        if (openDialogItem === dialog)
+            openDialogItem = null
+    }
+
+    component PanelTitle: Text {
+        x: 8
+        y: 2
         color: root.fontColor
         font.family: root.fontFamily
-        font.pixelSize: root.fontMaxSize
-        SequentialAnimation on opacity {
-            running: root.busy
-            loops: Animation.Infinite
-            NumberAnimation { from: 1.0; to: 0.2; duration: 400 }
-            NumberAnimation { from: 0.2; to: 1.0; duration: 400 }
-        }
+        font.pixelSize: root.fontNormalSize
     }
 
     component TitleButton: Image {

@@ -1,0 +1,222 @@
+import QtQuick
+import QtTest
+
+// The main page's own rules: report rate, saving, factory reset, profile change, the editor box,
+// the dialog mask and the macro events for the key list.
+Item {
+    id: top
+    width: 1024
+    height: 640
+
+    TestCase {
+        id: test
+        name: "PageRules"
+        when: windowShown
+
+        property Component page: Qt.createComponent("qrc:/modules/qml/main.qml")
+
+        function init() {
+            ui_View.reset()
+            hid.reset()
+            ui_Ctl.reset()
+        }
+
+        // A page after its first start-up, panels shown, with the calls of start-up cleared.
+        function startedPage(globals, profile) {
+            compare(page.status, Component.Ready, page.errorString())
+            ui_View.globals = globals || {}
+            ui_View.profile = profile || {}
+            ui_View.langs = { "main": ["Editor", "Macro Editor", "Gun Editor", "Report Rate",
+                                       "Config", "Reset", "Reset factory setting", "Cancel", "OK",
+                                       "System setting", "Save", "", "", "", ""] }
+            var p = createTemporaryObject(page, top)
+            p.initUI()
+            p.setProtectUI(0)
+            tryCompare(p, "powerOnDone", true, 3000)
+            ui_View.calls = []
+            return p
+        }
+
+        function child(p, name) {
+            var item = findChild(p, name)
+            verify(item, name)
+            return item
+        }
+
+        function test_reportRateStoresTheIndexAndSendsMilliseconds_data() {
+            return [
+                { tag: "1000Hz", index: 3, ms: 1 },
+                { tag: "500Hz", index: 2, ms: 2 },
+                { tag: "250Hz", index: 1, ms: 4 },
+                { tag: "125Hz", index: 0, ms: 8 }
+            ]
+        }
+        function test_reportRateStoresTheIndexAndSendsMilliseconds(data) {
+            var p = startedPage({}, { "mouse/reportRate": "1" })
+            var rate = child(p, "reportRateMain")
+            rate.choose(data.index)
+            compare(ui_View.callsOf("setData"), ["setData mouse/reportRate " + data.index])
+            compare(ui_View.callsOf("mouseSetReportRate"), ["mouseSetReportRate " + data.ms])
+        }
+
+        function test_reportRateInitSendsOnlyWhenAsked_data() {
+            return [
+                { tag: "stored 2", stored: "2", fallback: undefined, shown: "500Hz", sent: 2 },
+                { tag: "not a number", stored: "fast", fallback: "0", shown: "125Hz", sent: 8 },
+                { tag: "out of range, no default", stored: "9", fallback: undefined,
+                  shown: "1000Hz", sent: 1 }
+            ]
+        }
+        function test_reportRateInitSendsOnlyWhenAsked(data) {
+            var p = startedPage({}, { "mouse/reportRate": data.stored })
+            if (data.fallback !== undefined)
+                ui_View.defaults = { "mouse/reportRate": data.fallback }
+            var rate = child(p, "reportRateMain")
+            rate.init(false)
+            compare(ui_View.callsOf("mouseSetReportRate"), [])
+            compare(child(p, "reportRateList").textValue, data.shown)
+            rate.init(true)
+            compare(ui_View.callsOf("mouseSetReportRate"), ["mouseSetReportRate " + data.sent])
+        }
+
+        function test_saveWritesOnlyTheDirtyPanelsAndTurnsBlue() {
+            var p = startedPage()
+            var save = child(p, "mainSaveButton")
+            compare(save.normalColor, p.colorBlue)
+            child(p, "dpiSettingMain").isSave = true
+            compare(save.normalColor, Qt.color("#ff3030"))
+            compare(save.Accessible.description, "unsaved changes")
+            mouseClick(save)
+            verify(!p.unsaved)
+            compare(save.normalColor, p.colorBlue)
+            compare(ui_View.callsOf("mouseSetKeyMatrix"), [])
+            compare(ui_View.callsOf("mouseSetRGBEffect"), [])
+            compare(ui_View.callsOf("mouseSetDpi").length, 1)
+            // The interface is locked around the writes.
+            compare(ui_View.enabledLog.slice(-2), [false, true])
+            ui_View.calls = []
+            mouseClick(save)      // nothing unsaved: nothing written, nothing locked
+            compare(ui_View.calls, [])
+        }
+
+        function test_factoryResetSendsTheProfileInOrder_data() {
+            return [ { tag: "gun", isGun: "true" }, { tag: "no gun", isGun: "false" } ]
+        }
+        function test_factoryResetSendsTheProfileInOrder(data) {
+            var p = startedPage({ "mouse/isGun": data.isGun, "mouse/profileNo": "2" })
+            child(p, "keyMatrixMain").isSave = true
+            mouseClick(child(p, "mainResetButton"))
+            var dialog = child(p, "resetDialog")
+            verify(dialog.visible)
+            verify(child(p, "dialogMask").visible)
+            compare(dialog.width, 427)
+            compare(dialog.height, 102)
+            ui_View.calls = []
+            mouseClick(child(p, "resetOkButton"))
+            verify(!dialog.visible)
+            verify(!child(p, "dialogMask").visible)
+            verify(!p.unsaved)
+            var order = ["resetProfile 2", "mouseSetKeyMatrix", "mouseSetReportRate", "mouseSetDpi",
+                         "mouseSetRGBEffect", "mouseSetRGBColor"]
+            if (data.isGun === "true")
+                order.push("mouseSwitchKeyMatrix 1", "mouseResetKeyMatrix")
+            order.push("mouseSetCurrentDPI 2")
+            var seen = ui_View.calls.filter(function (c) {
+                return order.some(function (o) { return String(c).indexOf(o) === 0 })
+            }).map(function (c) {
+                return order.filter(function (o) { return String(c).indexOf(o) === 0 })[0]
+            })
+            compare(seen, order)
+            compare(p.currentDPIStage, 1)
+        }
+
+        function test_resetCancelChangesNothing() {
+            var p = startedPage()
+            mouseClick(child(p, "mainResetButton"))
+            mouseClick(child(p, "resetCancelButton"))
+            verify(!child(p, "resetDialog").visible)
+            verify(!child(p, "dialogMask").visible)
+            compare(ui_View.callsOf("resetProfile"), [])
+        }
+
+        function test_resetDialogIsDraggedWithinThePage() {
+            var p = startedPage()
+            mouseClick(child(p, "mainResetButton"))
+            var dialog = child(p, "resetDialog")
+            mousePress(dialog, 100, 10)
+            mouseMove(dialog, 100 - 500, 10 - 400)
+            mouseRelease(dialog, 100 - 500, 10 - 400)
+            compare(dialog.x, 0)
+            compare(dialog.y, 0)
+            mousePress(dialog, 100, 10)
+            mouseMove(dialog, 700, 630)
+            mouseRelease(dialog, 700, 630)
+            compare(dialog.x, 1024 - 427)
+            compare(dialog.y, 640 - 102)
+        }
+
+        function test_profileChange_data() {
+            return [ { tag: "gun", isGun: "true" }, { tag: "no gun", isGun: "false" } ]
+        }
+        function test_profileChange(data) {
+            var p = startedPage({ "mouse/isGun": data.isGun })
+            p.changeProfile(0)          // the current one: nothing happens
+            compare(ui_View.calls, [])
+            p.changeProfile(3)
+            compare(p.currentProfileNo, 3)
+            compare(ui_View.callsOf("setGlobalData"), ["setGlobalData mouse/profileNo 3"])
+            compare(ui_View.callsOf("setCurrentProfile"), ["setCurrentProfile 3"])
+            compare(ui_View.callsOf("mouseSetReportRate").length, 1)
+            compare(ui_View.callsOf("mouseSetDpi").length, 1)
+            compare(ui_View.callsOf("mouseSwitchKeyMatrix").length, data.isGun === "true" ? 1 : 0)
+            compare(ui_View.callsOf("mouseResetKeyMatrix").length, data.isGun === "true" ? 1 : 0)
+            compare(ui_View.enabledLog.slice(-2), [false, true])
+        }
+
+        function test_titleBarListsTheStoredProfileNames() {
+            ui_View.nameLists = { "2": ["Standard0", "Team73", "bad", "Solo5"] }
+            var p = startedPage({ "mouse/profileNo": "3" })
+            var list = child(p, "profileList")
+            compare(list.count, 3)
+            compare(list.itemText(0), "Standard")
+            compare(list.itemText(1), "Team7")
+            compare(list.textValue, "Team7")
+            list.choose(2)
+            tryCompare(p, "currentProfileNo", 5, 2000)
+        }
+
+        function test_editorBoxWithoutGunEditor() {
+            var gun = startedPage({ "mouse/isGun": "true" })
+            compare(child(gun, "gunEditorButton").visible, true)
+            var p = startedPage({ "mouse/isGun": "false" })
+            verify(!child(p, "gunEditorButton").visible)
+            compare(child(p, "gunEditorButton").parent.parent.height, 76)
+        }
+
+        function test_mainFocusClosesTheDropDownsAndTheHelpMenu() {
+            var p = startedPage()
+            var rate = child(p, "reportRateList")
+            var help = child(p, "helpMenu")
+            mouseClick(rate)
+            verify(rate.isDrop)
+            mouseClick(child(p, "helpButton"))
+            verify(help.isOpen)
+            verify(!rate.isDrop)
+            mouseClick(p, 500, 600)        // empty page
+            verify(!help.isOpen)
+            compare(help.items[1], "verison:1.0")
+        }
+
+        function test_maskTakesThePressAndMovesTheWindow() {
+            var p = startedPage()
+            mouseClick(child(p, "mainResetButton"))
+            ui_Ctl.calls = []
+            var mask = child(p, "dialogMask")
+            mousePress(mask, 50, 50)
+            mouseMove(mask, 70, 40)
+            mouseRelease(mask, 70, 40)
+            verify(ui_Ctl.calls.indexOf("x 20") >= 0, ui_Ctl.calls)
+            verify(ui_Ctl.calls.indexOf("y -10") >= 0, ui_Ctl.calls)
+        }
+    }
+}
