@@ -1,9 +1,376 @@
 import QtQuick
+import "systemRules.js" as SystemRules
 
-// Placeholder until the dialog is built; main.qml already places it.
+// Desktop pointer settings: pointer speed, double-click speed and wheel lines. Every change is
+// stored in the current profile and applied at once; there is nothing to save later.
 Item {
+    id: dialog
+    width: 416
+    height: 312
     visible: false
+
+    property var compareValue: [4, 37, 70, 104, 138, 172, 205, 239, 272, 305, 338]
+    property var systemSettingLang: ["System Setting", "Mouse Speed", "Double Click Speed", "Slow",
+        "Fast", "Scroll Speed", "Number of Rows", "Scroll one Screen", "", "", "", "", "", "", ""]
+
+    // Used when neither the profile nor the factory profile holds a usable value.
+    readonly property var builtInValues: ({ "mouse/mouseRate": 170, "mouse/doubleRate": 170,
+                                            "mouse/scrollRate": 3 })
+
     signal closed()
-    function init() {}
-    function show() { visible = true }
+
+    LoggingCategory {
+        id: lcSystem
+        name: "quillon.ui"
+        defaultLogLevel: LoggingCategory.Info
+    }
+
+    function lang(i) {
+        var t = systemSettingLang ? systemSettingLang[i] : undefined
+        return (t === undefined || t === null) ? "" : String(t)
+    }
+
+    function show() {
+        var pageWidth = parent ? parent.width : 1024
+        var pageHeight = parent ? parent.height : 640
+        x = (pageWidth - width) / 2
+        y = (pageHeight - height) / 2
+        visible = true
+    }
+
+    function close() {
+        systemSettingFocus()
+        visible = false
+        closed()
+    }
+
+    function systemSettingFocus() {
+        linesInput.focus = false
+    }
+
+    // A stored value through parse, else the factory profile's, else the built-in one.
+    function readValue(key, isRecovery, parse) {
+        var v = parse(ui_View.getData(key, isRecovery))
+        if (isNaN(v) && !isRecovery)
+            v = parse(ui_View.getData(key, true))
+        return isNaN(v) ? builtInValues[key] : v
+    }
+
+    function speedIndex(position) {
+        return SystemRules.speedIndex(position, compareValue)
+    }
+
+    function init(isSendData, isRecovery) {
+        speedSlider.setValue(readValue("mouse/mouseRate", isRecovery, SystemRules.position))
+        doubleSlider.setValue(readValue("mouse/doubleRate", isRecovery, SystemRules.position))
+        var lines = readValue("mouse/scrollRate", isRecovery, SystemRules.scrollRate)
+        if (lines > 100) {
+            screenRadio.isSelect = true
+            linesRadio.isSelect = false
+        } else {
+            linesRadio.isSelect = true
+            screenRadio.isSelect = false
+            linesInput.text = String(lines)
+        }
+        if (isSendData)
+            saveData(true, 0)
+    }
+
+    function saveData(isSendData, isStep) {
+        var speedPosition = Math.round(speedSlider.knobX)
+        var doublePosition = Math.round(doubleSlider.knobX)
+        ui_View.setData("mouse/mouseRate", speedPosition)
+        ui_View.setData("mouse/doubleRate", doublePosition)
+        var lines = linesRadio.isSelect ? Number(SystemRules.linesText(linesInput.text))
+                                        : SystemRules.screenLines
+        ui_View.setData("mouse/scrollRate", lines)
+        if (!isSendData)
+            return
+        if (isStep === 0 || isStep === 1) {
+            console.debug(lcSystem, "mouseSetCursorSpeed", speedIndex(speedPosition))
+            ui_View.mouseSetCursorSpeed(speedIndex(speedPosition))
+        }
+        if (isStep === 0 || isStep === 2) {
+            console.debug(lcSystem, "mouseSetDoubleClickSpeed", speedIndex(doublePosition))
+            ui_View.mouseSetDoubleClickSpeed(speedIndex(doublePosition))
+        }
+        if (isStep === 0 || isStep === 3) {
+            console.debug(lcSystem, "mouseSetVerticalScrollLines", lines)
+            ui_View.mouseSetVerticalScrollLines(lines)
+        }
+    }
+
+    function chooseLines(screen) {
+        screenRadio.isSelect = screen
+        linesRadio.isSelect = !screen
+        saveData(true, 3)
+    }
+
+    function endLinesInput() {
+        linesInput.text = SystemRules.linesText(linesInput.text)
+        saveData(true, 3)
+    }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: lang(0)
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.colorGray0
+    }
+
+    // Dragging any free area moves the dialog within the page; a press takes the field's focus.
+    MouseArea {
+        id: dragArea
+        anchors.fill: parent
+        property point pressPoint
+        onPressed: function (mouse) {
+            dialog.systemSettingFocus()
+            pressPoint = Qt.point(mouse.x, mouse.y)
+        }
+        onPositionChanged: function (mouse) {
+            if (!pressed || !dialog.parent)
+                return
+            var nx = dialog.x + mouse.x - pressPoint.x
+            var ny = dialog.y + mouse.y - pressPoint.y
+            dialog.x = Math.max(0, Math.min(dialog.parent.width - dialog.width, nx))
+            dialog.y = Math.max(0, Math.min(dialog.parent.height - dialog.height, ny))
+        }
+    }
+
+    Rectangle {
+        id: titleBar
+        width: parent.width
+        height: 40
+        color: root.colorBlack
+        Text {
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: dialog.lang(0)
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontMiddleSize
+        }
+        ImageButton {
+            id: closeButton
+            objectName: "systemSettingClose"
+            x: parent.width - 16 - width
+            anchors.verticalCenter: parent.verticalCenter
+            accessibleName: "Close"
+            normal: root.imageUrl("mouseRate", "close.png")
+            hover: root.imageUrl("mouseRate", "closeHover.png")
+            onClicked: dialog.close()
+        }
+        ImageButton {
+            id: resetButton
+            objectName: "systemSettingReset"
+            x: closeButton.x - 8 - width
+            anchors.verticalCenter: parent.verticalCenter
+            accessibleName: "Reset"
+            normal: root.imageUrl("mouseRate", "reset.png")
+            hover: root.imageUrl("mouseRate", "resetHover.png")
+            onClicked: dialog.init(true, true)
+        }
+    }
+    Rectangle {
+        y: 40
+        width: parent.width
+        height: 1
+        color: root.colorOrange
+    }
+
+    SpeedSection {
+        y: 41
+        label: dialog.lang(1)
+        SliderButton {
+            id: speedSlider
+            objectName: "speedSlider"
+            width: 352
+            accessibleName: dialog.lang(1)
+            colorOrange: root.colorOrange
+            colorGray1: root.colorGray1
+            onValueChangeDelay: dialog.saveData(true, 1)
+        }
+    }
+    Separator { y: 131 }
+    SpeedSection {
+        y: 132
+        label: dialog.lang(2)
+        SliderButton {
+            id: doubleSlider
+            objectName: "doubleSlider"
+            width: 352
+            accessibleName: dialog.lang(2)
+            colorOrange: root.colorOrange
+            colorGray1: root.colorGray1
+            onValueChangeDelay: dialog.saveData(true, 2)
+        }
+    }
+    Separator { y: 222 }
+
+    Item {
+        y: 223
+        width: parent.width
+        height: dialog.height - y
+        Text {
+            x: 32
+            y: 12
+            text: dialog.lang(5)
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontNormalSize
+        }
+        RadioButton {
+            id: linesRadio
+            objectName: "linesRadio"
+            x: 32
+            y: 46
+            index: 0
+            textValue: dialog.lang(6)
+            colorGray3: root.colorGray3
+            colorOrange: root.colorOrange
+            fontColor: root.fontColor
+            fontFamily: root.fontFamily
+            onBtnClick: dialog.chooseLines(false)
+        }
+        Rectangle {
+            x: linesRadio.x + linesRadio.width + 12
+            anchors.verticalCenter: linesRadio.verticalCenter
+            width: 32
+            height: 16
+            color: "transparent"
+            border.width: 1
+            border.color: root.colorGray1
+            TextInput {
+                id: linesInput
+                objectName: "linesInput"
+                anchors.fill: parent
+                horizontalAlignment: TextInput.AlignHCenter
+                verticalAlignment: TextInput.AlignVCenter
+                text: "1"
+                maximumLength: 3
+                validator: IntValidator { bottom: 1; top: 100 }
+                color: root.fontColor
+                selectionColor: root.colorOrange
+                font.family: root.fontFamily
+                font.pixelSize: root.fontMinSize
+                selectByMouse: true
+                clip: true
+                onActiveFocusChanged: if (!activeFocus) dialog.endLinesInput()
+                Keys.onReturnPressed: focus = false
+                Keys.onEnterPressed: focus = false
+                Accessible.role: Accessible.EditableText
+                Accessible.name: dialog.lang(6)
+                Accessible.description: text
+            }
+            // The field as a number for assistive technology, which cannot type into it:
+            // writing the value enters that number as if typed and confirmed.
+            Item {
+                id: linesValue
+                objectName: "linesValue"
+                property real value: 1
+                readonly property real minimumValue: 1
+                readonly property real maximumValue: 100
+                readonly property real stepSize: 1
+                property bool syncing: false
+                Accessible.role: Accessible.SpinBox
+                Accessible.name: dialog.lang(6)
+                Accessible.description: linesInput.text
+                function sync() {
+                    syncing = true
+                    value = Number(linesInput.text) || 1
+                    syncing = false
+                }
+                onValueChanged: {
+                    if (syncing)
+                        return
+                    linesInput.text = String(Math.round(value))
+                    dialog.endLinesInput()
+                    sync()
+                }
+                Connections {
+                    target: linesInput
+                    function onTextChanged() { linesValue.sync() }
+                }
+            }
+        }
+        RadioButton {
+            id: screenRadio
+            objectName: "screenRadio"
+            x: 232
+            y: 46
+            index: 1
+            textValue: dialog.lang(7)
+            colorGray3: root.colorGray3
+            colorOrange: root.colorOrange
+            fontColor: root.fontColor
+            fontFamily: root.fontFamily
+            onBtnClick: dialog.chooseLines(true)
+        }
+    }
+
+    // Label, a 352 px slider placed into its slot, and the "Slow" / "Fast" ends under it.
+    component SpeedSection: Item {
+        id: section
+        property string label
+        default property alias content: slot.data
+        width: dialog.width
+        height: 90
+        Text {
+            x: 32
+            y: 12
+            text: section.label
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontNormalSize
+        }
+        Item {
+            id: slot
+            x: 32
+            y: 40
+            width: 352
+            height: 12
+        }
+        Text {
+            x: 32
+            y: 60
+            text: dialog.lang(3)
+            color: root.colorGray2
+            font.family: root.fontFamily
+            font.pixelSize: root.fontMinSize
+        }
+        Text {
+            x: 32 + 352 - width
+            y: 60
+            text: dialog.lang(4)
+            color: root.colorGray2
+            font.family: root.fontFamily
+            font.pixelSize: root.fontMinSize
+        }
+    }
+
+    component Separator: Rectangle {
+        x: 16
+        width: 384
+        height: 1
+        color: root.colorBlack
+    }
+
+    component ImageButton: Image {
+        id: button
+        property url normal
+        property url hover
+        property string accessibleName
+        signal clicked()
+        source: area.containsMouse ? hover : normal
+        Accessible.role: Accessible.Button
+        Accessible.name: accessibleName
+        Accessible.onPressAction: clicked()
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: button.clicked()
+        }
+    }
 }
