@@ -519,6 +519,12 @@ Item {
             verify(c.Accessible.checked)
             mouseClick(c, -8, -8)               // outside
             compare(seen.length, 3)
+
+            // A handler that ticks the box itself does not get it unticked again.
+            var d = createTemporaryObject(checkComponent, top)
+            d.btnClick.connect(function () { d.isSelect = true })
+            mouseClick(d)
+            verify(d.isSelect)
         }
 
         function test_radioSelectsThenReports() {

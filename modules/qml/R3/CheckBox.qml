@@ -23,10 +23,12 @@ Item {
 
     signal btnClick(int index)
 
-    // The index is reported with the old state; the box toggles after.
+    // The index is reported with the old state; the box then takes the opposite of the state
+    // that was clicked, whatever the handler did to it meanwhile.
     function click() {
+        var was = isSelect
         btnClick(index)
-        isSelect = !isSelect
+        isSelect = !was
     }
 
     Accessible.role: Accessible.CheckBox
