@@ -1,0 +1,232 @@
+#!/usr/bin/python3
+"""End-to-end cases of the profile and system setting dialogs: the real program against the
+emulated mouse, driven through AT-SPI, real pointer clicks and typing, and the toolkit's own
+file dialogs; read back from the name list, the profile files, the mouse and the program's log.
+
+Usage: e2e_profile.py --build BUILD_DIR CASE
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e  # noqa: E402
+import e2e_page  # noqa: E402
+from e2e import CaseFailed, check, wait_until  # noqa: E402
+from e2e_page import PageSession, no_qml_errors, start_connected  # noqa: E402
+
+
+CASES = {}
+
+
+def case(fn):
+    CASES[fn.__name__[5:]] = fn
+    return fn
+
+
+def name_file(s):
+    return os.path.join(s.profile_dir, "name.bin")
+
+
+def stored_names(s):
+    return e2e.ini_value(name_file(s), "profile", "profileName")
+
+
+def set_names(s, text):
+    e2e.set_ini_keys(name_file(s), "profile", {"profileName": text})
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def open_dialog(s, button, title):
+    s.press_name(button, "push button")
+    check(wait_until(lambda: s.find_all(title, "dialog", showing=True), 5), f"{title!r} did not open")
+    return s.find(title, "dialog")
+
+
+def rows(s, dialog):
+    return [n.name for n in s.nodes(dialog) if n.getRoleName() == "list item"]
+
+
+def centre(node):
+    ext = node.queryComponent().getExtents(e2e_page.pyatspi.DESKTOP_COORDS)
+    return ext.x + ext.width // 2, ext.y + ext.height // 2
+
+
+def click_node(s, node, button=1):
+    x, y = centre(node)
+    s.click(x, y, button)
+
+
+def close_dialog(s, dialog):
+    s.press(s.find("Close", "push button", root=dialog))
+    check(wait_until(lambda: not s.showing(dialog), 5), "the dialog stayed open")
+
+
+def file_dialog(s, title, path, accept):
+    """Fills in the toolkit's file dialog called title and accepts it."""
+    box = wait_until(lambda: [n for n in s.find_all(title, showing=True)
+                              if n.getRoleName() in ("dialog", "file chooser")], 10)
+    check(box, f"no file dialog {title!r}")
+    box = box[0]
+    fields = [n for n in s.nodes(box) if n.getRoleName() == "text"
+              and n.getState().contains(e2e_page.pyatspi.STATE_EDITABLE) and s.showing(n)]
+    named = [n for n in fields if n.name.lower().startswith("file name")]
+    check(fields, "the file dialog has no file name field")
+    s.set_text((named or fields)[0], path)
+    s.press(s.find(accept, "push button", root=box))
+    check(wait_until(lambda: not s.find_all(title, showing=True), 10), f"{title!r} stayed open")
+
+
+@case
+def case_profile_delete_middle_activate_last(s):
+    set_names(s, "Standard0, A1, B2")
+    s.set_profile({"mouse/reportRate": "3"}, 0)
+    s.set_profile({"mouse/reportRate": "2"}, 1)
+    s.set_profile({"mouse/reportRate": "0"}, 2)
+    start_connected(s)
+    dialog = open_dialog(s, "Config", "config")
+    check(rows(s, dialog) == ["Standard", "A", "B"], f"rows {rows(s, dialog)}")
+    s.press(s.find("A", "list item", root=dialog))
+    # The context menu's entries act on the selected row.
+    s.press(s.find("Delete", "menu item", root=dialog, showing=None))
+    check(wait_until(lambda: stored_names(s) == "Standard0, B2", 5), f"names {stored_names(s)!r}")
+    check(rows(s, dialog) == ["Standard", "B"], f"rows {rows(s, dialog)}")
+    close_dialog(s, dialog)
+
+    # "B" is the second row now but profile 2 (p3.bin) still.
+    s.choose("Profile", "B")
+    check(wait_until(lambda: e2e.ini_value(s.config, "mouse", "profileNo") == "2", 5),
+          f"profileNo {e2e.ini_value(s.config, 'mouse', 'profileNo')!r}")
+    check(wait_until(lambda: s.state()["reportRate"] == 8, 5),
+          f"the mouse runs at {s.state()['reportRate']} ms, not p3's 125Hz")
+    check(s.profile_value("mouse/reportRate", 1) == "2", "p2.bin changed")
+    no_qml_errors(s)
+
+
+@case
+def case_profile_new_rename(s):
+    s.set_profile({"mouse/reportRate": "0"}, 1)
+    start_connected(s)
+    dialog = open_dialog(s, "Config", "config")
+    s.press(s.find("New", "push button", root=dialog))
+    check(wait_until(lambda: stored_names(s) == "Standard0, profile_01", 5), f"names {stored_names(s)!r}")
+    factory = read_bytes(os.path.join(s.profile_dir, "pD.bin"))
+    check(wait_until(lambda: read_bytes(s.profile_file(1)) == factory, 5), "p2.bin is not the factory profile")
+
+    # Rename in place by pointer and keyboard.
+    row = s.find("profile_0", "list item", root=dialog)
+    x, y = centre(row)
+    s.x("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1",
+        check_rc=True)
+    time.sleep(0.3)
+    s.x("xdotool", "type", "--delay", "40", "Team7", check_rc=True)
+    s.x("xdotool", "key", "Return", check_rc=True)
+    check(wait_until(lambda: stored_names(s) == "Standard0, Team71", 5), f"names {stored_names(s)!r}")
+    close_dialog(s, dialog)
+
+    s.choose("Profile", "Team7")
+    check(wait_until(lambda: e2e.ini_value(s.config, "mouse", "profileNo") == "1", 5), "Team7 not active")
+    check(wait_until(lambda: s.state()["reportRate"] == 1, 5), "the new profile's rate did not reach the mouse")
+    no_qml_errors(s)
+
+
+@case
+def case_profile_export_import(s):
+    s.set_profile({"mouse/scrollRate": "42", "mouse/reportRate": "1"}, 0)
+    start_connected(s)
+    exported = os.path.join(s.tmp, "exported.pf")
+    dialog = open_dialog(s, "Config", "config")
+
+    # Export through the context menu of a row (the active profile is exported).
+    click_node(s, s.find("Standard", "list item", root=dialog), button=3)
+    click_node(s, s.find("Export", "menu item", root=dialog))
+    file_dialog(s, "Save File", exported, "Save")
+    check(wait_until(lambda: os.path.exists(exported), 5), "nothing exported")
+    check(b"scrollRate=42" in read_bytes(exported), "the export is not profile 1")
+
+    # Import into a new row: its own profile file takes the exported bytes.
+    click_node(s, s.find("Import", "push button", root=dialog))
+    file_dialog(s, "Open File", exported, "Open")
+    check(wait_until(lambda: stored_names(s) == "Standard0, profile_01", 5), f"names {stored_names(s)!r}")
+    check(wait_until(lambda: read_bytes(s.profile_file(1)) == read_bytes(exported), 5),
+          "p2.bin is not the imported file")
+    check(rows(s, dialog) == ["Standard", "profile_0"], f"rows {rows(s, dialog)}")
+    no_qml_errors(s)
+
+
+@case
+def case_profile_bad_names(s):
+    with open(name_file(s), "wb") as f:
+        f.write(b"[profile]\nprofileName=\x01\xff\xfe, \"\", Standard0, 7, A1, Again1, Z9, "
+                + b"B" * 5000 + b"3\n[macro]\nmacroName=Macro_0, loadervintor\n")
+    start_connected(s)
+    dialog = open_dialog(s, "Config", "config")
+    shown = rows(s, dialog)
+    check(shown == ["Standard", "A", "B" * 5000], f"rows {[r[:20] for r in shown]}")
+    check(wait_until(lambda: stored_names(s) == "Standard0, A1, " + "B" * 5000 + "3", 5),
+          "the usable rows were not written back")
+    check(e2e.ini_value(name_file(s), "macro", "macroName") == "Macro_0, loadervintor",
+          "the macro names were touched")
+    close_dialog(s, dialog)
+    no_qml_errors(s)
+
+
+@case
+def case_system_pointer_settings(s):
+    s.set_profile({"mouse/mouseRate": "170", "mouse/doubleRate": "170", "mouse/scrollRate": "1000"})
+    start_connected(s)
+    dialog = open_dialog(s, "System setting", "System Setting")
+    check(s.find("Scroll one Screen", "radio button", root=dialog).getState().contains(
+        e2e_page.pyatspi.STATE_CHECKED), "one screen per notch is not shown")
+    slider = s.find("Mouse Speed", "slider", root=dialog)
+    s.set_value(slider, 240)
+    check(wait_until(lambda: s.profile_value("mouse/mouseRate") == "240", 5),
+          f"mouseRate {s.profile_value('mouse/mouseRate')!r}")
+    check(wait_until(lambda: "mouseSetCursorSpeed 8" in s.stderr(), 5), "pointer speed index 8 not applied")
+    check("mouseSetDoubleClickSpeed" not in s.stderr(), "the double-click speed was applied too")
+
+    s.press(s.find("Number of Rows", "radio button", root=dialog))
+    s.set_value(s.find("Number of Rows", "spin button", root=dialog), 12)
+    check(wait_until(lambda: s.profile_value("mouse/scrollRate") == "12", 5),
+          f"scrollRate {s.profile_value('mouse/scrollRate')!r}")
+    check("mouseSetVerticalScrollLines 12" in s.stderr(), "12 lines not applied")
+
+    # Reset: the factory values are shown, stored and applied.
+    factory = e2e.ini_value(os.path.join(s.profile_dir, "pD.bin"), "mouse", "mouseRate")
+    s.press(s.find("Reset", "push button", root=dialog))
+    check(wait_until(lambda: s.profile_value("mouse/mouseRate") == factory, 5), "reset not stored")
+    close_dialog(s, dialog)
+    no_qml_errors(s)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--screenshot", help="save a screenshot of the screen at the end")
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    s = PageSession(args.build)
+    try:
+        s.start_display()
+        CASES[args.case](s)
+        if args.screenshot:
+            s.screenshot(args.screenshot)
+    except CaseFailed as e:
+        print(f"FAILED {args.case}: {e}")
+        if os.path.exists(s.stderr_path):
+            print("--- program stderr ---\n" + s.stderr())
+        return 1
+    finally:
+        s.close()
+    print(f"passed {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
