@@ -1,0 +1,103 @@
+import QtQuick
+
+// The Insert Key box of the macro editor: shows the name of the last key pressed anywhere and
+// inserts it as a press and a release on OK. There is no cancel; the field keeps its last name.
+Item {
+    id: box
+    width: 240
+    height: 80
+    visible: false
+
+    property string title: "Insert Key"
+    property string okText: "OK"
+    property string keyName: ""
+
+    signal accepted(string keyName)
+
+    function open() {
+        visible = true
+    }
+
+    function accept() {
+        if (!visible)
+            return
+        visible = false
+        accepted(keyName)
+    }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
+
+    // Presses inside the box stay in the box.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 4
+        color: root.colorGray0
+        border.color: root.colorGray1
+    }
+    Rectangle {
+        width: parent.width
+        height: 24
+        radius: 4
+        color: root.colorBlack
+        Text {
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: box.title
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontNormalSize
+        }
+    }
+    Rectangle {
+        objectName: "insertKeyField"
+        x: 12
+        y: 40
+        width: 140
+        height: 24
+        color: root.colorBlack
+        border.color: root.colorGray1
+        Text {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            verticalAlignment: Text.AlignVCenter
+            text: box.keyName
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontNormalSize
+            elide: Text.ElideRight
+        }
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Key"
+        Accessible.description: box.keyName
+    }
+    Rectangle {
+        x: 164
+        y: 40
+        width: 64
+        height: 24
+        radius: 2
+        color: okArea.containsMouse ? root.colorOrange : root.colorBlue
+        objectName: "insertKeyOk"
+        Text {
+            anchors.centerIn: parent
+            text: box.okText
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontNormalSize
+        }
+        MouseArea {
+            id: okArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: box.accept()
+        }
+        Accessible.role: Accessible.Button
+        Accessible.name: box.okText
+        Accessible.onPressAction: box.accept()
+    }
+}
