@@ -1,11 +1,748 @@
 import QtQuick
+import "keyFunctions.js" as K
 
-// Placeholder until the dialog is built; main.qml already places it.
+// The key-assignment dialog: edits the function of one mouse button. Categories on the left, the
+// choices of the chosen category on the right. The button's entry in the key list changes when
+// the dialog is closed (or at once with the back button, which restores the factory function).
 Item {
+    id: dialog
+    width: 600
+    height: 404
     visible: false
-    property var keyAssigmentLang: []
-    function init() {}
-    function show(index) {}
-    function detectKeyboard(isDown, usbCode, index) {}
-    function keyCodeToString(code0, code1, code2, code3) { return "" }
+
+    property var keyAssigmentLang: [
+        "Mouse Function", "Left Key", "Middle Key", "Right Key", "Forward Key", "Back Key",
+        "Double Fire", "Fire Function", "Key Value", "Click Input", "Rate", "Times", "Endness",
+        "Group Function", "Media Function", "Macro Function", "Macro Editor",
+        "Macro runs one-time after pressing the button",
+        "Macro runs endless loop until any button is pressed",
+        "Macro runs endless loop until button is released",
+        "DPI Function", "DPI+", "DPI-", "DPI LOOP", "Windows Function", "Shortcut Function",
+        "Gun Function", "One Gun", "Two Gun", "Three Gun", "Sniper Key",
+        "Player", "Next", "Previous", "Stop", "Mute", "Play/Pause", "Volume+", "Volume-",
+        "My PC", "Home", "Search", "Maximize", "Minimize", "Desktop", "Run",
+        "New", "Cut", "Copy", "Paste", "Save", "Print", "Find", "Redo", "Undo", "Select all",
+        "Key", "OK", "Cancel", "Play Mode"
+    ]
+
+    // Button being edited and the dialog's copy of its entry.
+    property int keyIndex: -1
+    property var codes: [0, 0, 0, 0]
+    property string keyText: ""
+    // Category shown on the right (a function type).
+    property int category: K.TYPE_MOUSE
+
+    // Input in progress: -1 none, 0 waiting for the fire key, 1 capturing a key combination.
+    property int captureIndex: -1
+
+    // Fire function fields.
+    property int fireRate: 10
+    property string fireRateText: "10ms"
+    property int fireTimes: 0
+    property bool fireEndless: true
+
+    // Key combination being captured.
+    property var combo: ({ bits: 0, first: 0, second: 0 })
+    property string comboText: ""
+
+    // Macro function fields.
+    property string macroName: ""
+    property int playMode: 0
+    property alias macroList: macroListData
+    property alias macroNames: macroListData.names
+
+    signal closed()
+    // The macro editor was asked for from the macro category.
+    signal openMacroEditor()
+
+    function lang(i) {
+        return K.text(keyAssigmentLang, i)
+    }
+    function keyName(code) {
+        return (typeof _KeyCodeString !== "undefined" && _KeyCodeString) ? _KeyCodeString.keycodeTostr(code) : ""
+    }
+    function profileMacroName(slot) {
+        var v = ui_View.getData("mouseMacroKey/" + slot, false)
+        return (v === undefined || v === null) ? "" : String(v)
+    }
+
+    function keyCodeToString(code0, code1, code2, code3) {
+        return K.label([code0, code1, code2, code3], keyAssigmentLang, keyName, profileMacroName)
+    }
+
+    function title() {
+        return lang(56) + " " + (keyIndex + 1) + " : " + keyText
+    }
+
+    // Names of the macros the macro choice offers. The macro editor hands over its list with
+    // addData(names, isInit); a single name adds that name.
+    QtObject {
+        id: macroListData
+        property var names: []
+        function addData(list, isInit) {
+            if (typeof list === "string") {
+                if (names.indexOf(list) < 0)
+                    names = names.concat([list])
+                dialog.syncMacroDrop()
+                return
+            }
+            var out = []
+            for (var i = 0; list && i < list.length; ++i)
+                out.push(String(list[i]))
+            names = out
+            dialog.syncMacroDrop()
+        }
+    }
+
+    function init() {
+        var stored = ui_View.getNameList(0)
+        var names = []
+        for (var i = 0; stored && i < stored.length; ++i)
+            names.push(String(stored[i]))
+        // A one-name list is stored with a sentinel as its second item.
+        if (names.length === 2 && names[1] === "loadervintor")
+            names.pop()
+        macroListData.addData(names, true)
+    }
+
+    function keyMatrix() {
+        return (typeof keyMatrixMain !== "undefined" && keyMatrixMain) ? keyMatrixMain : null
+    }
+
+    function show(index) {
+        var list = keyMatrix()
+        if (!list || index < 0 || index >= list.modKeys.count)
+            return
+        var e = list.modKeys.get(index)
+        keyIndex = index
+        load([e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3], e.keyText)
+        x = Math.round(((parent ? parent.width : 1024) - width) / 2)
+        y = Math.round(((parent ? parent.height : 640) - height) / 2)
+        visible = true
+        relayout(dialog)
+    }
+
+    // Positioners lay out on the next frame; place what just appeared at once, so positions read
+    // right away (assistive technology, tests) are the final ones.
+    function relayout(item) {
+        if (typeof item.forceLayout === "function")
+            item.forceLayout()
+        for (var i = 0; i < item.children.length; ++i)
+            relayout(item.children[i])
+    }
+
+    // The dialog shows an entry: its codes, label, category and the fields of its category.
+    function load(c, label) {
+        captureIndex = -1
+        codes = c.slice()
+        keyText = label
+        category = K.categoryOf(c[0]) && (c[0] !== K.TYPE_GUN || root.isGun) ? c[0] : K.TYPE_MOUSE
+        if (c[0] === K.TYPE_FIRE) {
+            setFireRate(Math.max(1, c[2]))
+            setFireTimes(c[3])
+        }
+        if (c[0] === K.TYPE_COMBO) {
+            combo = { bits: c[1], first: c[2], second: c[3] }
+            comboText = label
+        } else {
+            combo = { bits: 0, first: 0, second: 0 }
+            comboText = ""
+        }
+        if (c[0] === K.TYPE_MACRO) {
+            macroName = label
+            playMode = c[1] <= 2 ? c[1] : 0
+        }
+        syncMacroDrop()
+    }
+
+    // The macro drop-down shows the chosen macro, also one that is no longer in the list.
+    function syncMacroDrop() {
+        var name = codes[0] === K.TYPE_MACRO ? macroName : ""
+        macroDrop.currentSelect = macroNames.indexOf(name)
+        macroDrop.textValue = name
+    }
+
+    function assign(c, label) {
+        codes = c.slice()
+        keyText = label
+    }
+
+    function chooseFixed(c) {
+        captureIndex = -1
+        assign(c, keyCodeToString(c[0], c[1], c[2], c[3]))
+    }
+
+    // Fire function.
+    function setFireRate(rate) {
+        fireRate = rate
+        fireRateText = rate + "MS"
+        rateSlider.placeKnob(rate - 1)
+    }
+    function onRateMoved(x) {
+        var rate = Math.max(1, Math.min(255, Math.round(x) + 1))
+        fireRate = rate
+        fireRateText = rate + "MS"
+        if (codes[0] === K.TYPE_FIRE)
+            codes = [codes[0], codes[1], rate, codes[3]]
+    }
+    function setFireTimes(t) {
+        fireTimes = t
+        fireEndless = (t === 0)
+        endlessBox.isSelect = fireEndless
+        timesInput.setText(String(t))
+    }
+    function onTimesEntered(textValue) {
+        var t = parseInt(textValue, 10)
+        t = isNaN(t) ? 0 : Math.max(0, Math.min(255, t))
+        setFireTimes(t)
+        if (codes[0] === K.TYPE_FIRE)
+            codes = [codes[0], codes[1], codes[2], t]
+    }
+    // The box reports a click before it toggles itself.
+    function onEndlessClicked(wasTicked) {
+        if (wasTicked) {
+            fireEndless = false
+            return
+        }
+        fireTimes = 0
+        fireEndless = true
+        timesInput.setText("0")
+        if (codes[0] === K.TYPE_FIRE)
+            codes = [codes[0], codes[1], codes[2], 0]
+    }
+
+    // Capture: the fire key and key combinations come from the global keyboard feed.
+    function startFireCapture() {
+        captureIndex = 0
+    }
+    function startComboCapture() {
+        combo = { bits: 0, first: 0, second: 0 }
+        comboText = ""
+        captureIndex = 1
+    }
+    function confirmCombo() {
+        if (captureIndex === 1 && (combo.bits !== 0 || combo.first !== 0)) {
+            var c = [K.TYPE_COMBO, combo.bits, combo.first, combo.second]
+            assign(c, keyCodeToString(c[0], c[1], c[2], c[3]))
+        }
+        captureIndex = -1
+    }
+    function cancelCombo() {
+        captureIndex = -1
+        if (codes[0] === K.TYPE_COMBO) {
+            combo = { bits: codes[1], first: codes[2], second: codes[3] }
+            comboText = keyText
+        } else {
+            combo = { bits: 0, first: 0, second: 0 }
+            comboText = ""
+        }
+    }
+
+    function detectKeyboard(isDown, usbCode, index) {
+        if (!visible || index !== captureIndex || !isDown)
+            return
+        var code = Number(usbCode)
+        if (!Number.isInteger(code) || code <= 0 || code > 255)
+            return
+        if (index === 0) {
+            captureIndex = -1
+            var c = [K.TYPE_FIRE, code, fireRate, fireTimes]
+            assign(c, keyCodeToString(c[0], c[1], c[2], c[3]))
+        } else if (index === 1) {
+            var next = K.addComboKey(combo, code)
+            if (!next)
+                return
+            combo = next
+            comboText = comboText === "" ? keyName(code) : comboText + "+" + keyName(code)
+        }
+    }
+
+    Connections {
+        target: (typeof root !== "undefined") ? root : null
+        ignoreUnknownSignals: true
+        function onMsg_KB(isDown, usbCode) {
+            if (dialog.captureIndex >= 0)
+                dialog.detectKeyboard(isDown, usbCode, dialog.captureIndex)
+        }
+    }
+
+    // Macro function.
+    function chooseMacro(name) {
+        if (name === undefined)
+            return
+        macroName = name
+        var c = [K.TYPE_MACRO, playMode, keyIndex, 0]
+        assign(c, name)
+    }
+    function choosePlayMode(mode) {
+        playMode = mode
+        if (codes[0] === K.TYPE_MACRO)
+            codes = [codes[0], mode, codes[2], codes[3]]
+    }
+
+    // Back: the button's factory function, at once.
+    function back() {
+        var list = keyMatrix()
+        if (!list || keyIndex < 0)
+            return
+        var f = list.modKeys_tmp.get(keyIndex)
+        var e = list.modKeys.get(keyIndex)
+        var factory = [f.keyCode0, f.keyCode1, f.keyCode2, f.keyCode3]
+        if (f.keyText === e.keyText && K.sameCodes(factory, [e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3]))
+            return
+        load(factory, f.keyText)
+        list.modKeys.set(keyIndex, { keyCode0: factory[0], keyCode1: factory[1], keyCode2: factory[2],
+                                     keyCode3: factory[3], keyText: f.keyText })
+        if (factory[0] === K.TYPE_MACRO)
+            list.bindMacro(factory[2], f.keyText)
+        list.isSave = true
+    }
+
+    // Close: the entry takes the dialog's function when it changed.
+    function close() {
+        captureIndex = -1
+        rateSlider.closeMenu()
+        if (macroDrop.closeMenu)
+            macroDrop.closeMenu()
+        var list = keyMatrix()
+        if (list && keyIndex >= 0 && keyIndex < list.modKeys.count) {
+            var e = list.modKeys.get(keyIndex)
+            var changed = !K.sameCodes(codes, [e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3])
+            // Another macro on the same button keeps the codes (the slot is the button's own).
+            if (codes[0] === K.TYPE_MACRO && keyText !== e.keyText)
+                changed = true
+            if (changed) {
+                list.modKeys.set(keyIndex, { keyCode0: codes[0], keyCode1: codes[1], keyCode2: codes[2],
+                                             keyCode3: codes[3], keyText: keyText })
+                list.isSave = true
+                if (codes[0] === K.TYPE_MACRO)
+                    list.bindMacro(codes[2], keyText)
+            }
+        }
+        visible = false
+        if (typeof mouseMain !== "undefined" && mouseMain)
+            mouseMain.selectKey = -1
+        closed()
+    }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title()
+
+    Component.onCompleted: rateSlider.placeKnob(fireRate - 1)
+
+    // Swallows presses so the page below neither drags nor loses focus through the dialog.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: {
+            rateSlider.closeMenu()
+            if (macroDrop.closeMenu)
+                macroDrop.closeMenu()
+            timesInput.closeFocus()
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: root.colorGray0
+        border.color: root.colorGray1
+    }
+
+    // Title bar: drags the dialog within the page.
+    Rectangle {
+        id: titleBar
+        width: parent.width
+        height: 36
+        radius: 6
+        color: root.colorBlack
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 6
+            color: root.colorBlack
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: root.colorGray1
+        }
+        MouseArea {
+            anchors.fill: parent
+            drag.target: dialog
+            drag.axis: Drag.XAndYAxis
+            drag.minimumX: 0
+            drag.minimumY: 0
+            drag.maximumX: dialog.parent ? dialog.parent.width - dialog.width : 0
+            drag.maximumY: dialog.parent ? dialog.parent.height - dialog.height : 0
+        }
+        Text {
+            objectName: "keyAssignTitle"
+            x: 16
+            width: backButton.x - x - 8
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            text: dialog.title()
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontMiddleSize
+            font.bold: true
+        }
+        IconButton {
+            id: backButton
+            objectName: "keyAssignBack"
+            x: closeButton.x - width - 4
+            y: 6
+            icon: "keyAssignBack"
+            accessibleName: "Back"
+            onClicked: dialog.back()
+        }
+        IconButton {
+            id: closeButton
+            objectName: "keyAssignClose"
+            x: parent.width - width - 8
+            y: 6
+            icon: "keyAssignClose"
+            accessibleName: "Close"
+            onClicked: dialog.close()
+        }
+    }
+
+    // Categories.
+    Rectangle {
+        x: 12
+        y: 48
+        width: 180
+        height: parent.height - y - 12
+        radius: 4
+        color: root.colorBlack
+        Column {
+            x: 12
+            y: 10
+            spacing: 4
+            Repeater {
+                model: K.categories
+                delegate: Item {
+                    width: 156
+                    height: visible ? 30 : 0
+                    visible: !modelData.gunOnly || root.isGun
+                    readonly property bool current: dialog.category === modelData.type
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 3
+                        color: parent.current ? root.colorGray1 : "transparent"
+                        Rectangle {
+                            width: 3
+                            height: parent.height
+                            color: root.colorOrange
+                            visible: parent.parent.current
+                        }
+                    }
+                    RadioButton {
+                        objectName: "keyAssignCategory" + modelData.type
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        textValue: dialog.lang(modelData.text)
+                        index: modelData.type
+                        isSelect: dialog.codes[0] === modelData.type
+                        onBtnClick: function (i) {
+                            dialog.captureIndex = -1
+                            dialog.category = i
+                            isSelect = Qt.binding(function () { return dialog.codes[0] === modelData.type })
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Choices of the current category.
+    Item {
+        id: content
+        x: 208
+        y: 48
+        width: parent.width - x - 16
+        height: parent.height - y - 12
+
+        Text {
+            id: categoryTitle
+            text: dialog.lang(K.categoryOf(dialog.category).text)
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontMiddleSize
+            font.bold: true
+        }
+        Rectangle {
+            y: categoryTitle.height + 4
+            width: parent.width
+            height: 1
+            color: root.colorGray1
+        }
+        Rectangle {
+            y: categoryTitle.height + 3
+            width: 32
+            height: 3
+            color: root.colorOrange
+        }
+
+        // Fixed choices, two columns.
+        Grid {
+            id: choiceGrid
+            y: 40
+            columns: 2
+            columnSpacing: 16
+            rowSpacing: 14
+            visible: K.categoryOf(dialog.category).choices.length > 0
+            Repeater {
+                model: K.categoryOf(dialog.category).choices
+                onItemAdded: choiceGrid.forceLayout()
+                delegate: RadioButton {
+                    objectName: "keyAssignChoice" + modelData.text
+                    width: 168
+                    textValue: dialog.lang(modelData.text)
+                    index: modelData.text
+                    isSelect: K.sameCodes(dialog.codes, modelData.codes)
+                    onBtnClick: function (i) {
+                        dialog.chooseFixed(modelData.codes)
+                        isSelect = Qt.binding(function () { return K.sameCodes(dialog.codes, modelData.codes) })
+                    }
+                }
+            }
+        }
+
+        // Fire function: key, rate, times.
+        Column {
+            y: 40
+            spacing: 16
+            visible: dialog.category === K.TYPE_FIRE
+            FieldRow {
+                label: dialog.lang(8)
+                KeyField {
+                    objectName: "keyAssignFireKey"
+                    width: 200
+                    accessibleName: dialog.lang(8) !== "" ? dialog.lang(8) : "Key Value"
+                    waiting: dialog.captureIndex === 0
+                    shownText: dialog.codes[0] === K.TYPE_FIRE ? dialog.keyText : ""
+                    promptText: dialog.lang(9)
+                    onClicked: dialog.startFireCapture()
+                }
+            }
+            FieldRow {
+                label: dialog.lang(10)
+                z: 2
+                DropDownSlider {
+                    id: rateSlider
+                    objectName: "keyAssignRate"
+                    width: 200
+                    accessibleName: dialog.lang(10) !== "" ? dialog.lang(10) : "Rate"
+                    textValue: dialog.fireRateText
+                    onValueChange: function (x) { dialog.onRateMoved(x) }
+                    function placeKnob(x) {
+                        if (sliderControl)
+                            sliderControl.setValue(x)
+                    }
+                }
+            }
+            FieldRow {
+                label: dialog.lang(11)
+                Row {
+                    spacing: 16
+                    RectInput {
+                        id: timesInput
+                        objectName: "keyAssignTimes"
+                        anchors.verticalCenter: parent.verticalCenter
+                        accessibleName: dialog.lang(11) !== "" ? dialog.lang(11) : "Times"
+                        minValue: 0
+                        maxValue: 255
+                        onEndInputSignal: dialog.onTimesEntered(textValue)
+                        function setText(t) {
+                            textValue = t
+                        }
+                    }
+                    CheckBox {
+                        id: endlessBox
+                        objectName: "keyAssignEndless"
+                        anchors.verticalCenter: parent.verticalCenter
+                        textValue: dialog.lang(12)
+                        isSelect: true
+                        onBtnClick: function (i) { dialog.onEndlessClicked(isSelect) }
+                    }
+                }
+            }
+        }
+
+        // Key combination: capture, then confirm.
+        Column {
+            y: 40
+            spacing: 16
+            visible: dialog.category === K.TYPE_COMBO
+            KeyField {
+                objectName: "keyAssignCombo"
+                width: content.width
+                accessibleName: dialog.lang(9) !== "" ? dialog.lang(9) : "Click Input"
+                waiting: dialog.captureIndex === 1
+                shownText: dialog.comboText
+                promptText: dialog.lang(9)
+                onClicked: dialog.startComboCapture()
+            }
+            Row {
+                spacing: 16
+                DialogButton {
+                    objectName: "keyAssignComboOk"
+                    text: dialog.lang(57)
+                    accessibleName: dialog.lang(57) !== "" ? dialog.lang(57) : "OK"
+                    onClicked: dialog.confirmCombo()
+                }
+                DialogButton {
+                    objectName: "keyAssignComboCancel"
+                    text: dialog.lang(58)
+                    accessibleName: dialog.lang(58) !== "" ? dialog.lang(58) : "Cancel"
+                    onClicked: dialog.cancelCombo()
+                }
+            }
+        }
+
+        // Macro: which macro and how it plays.
+        Column {
+            y: 40
+            spacing: 12
+            visible: dialog.category === K.TYPE_MACRO
+            Row {
+                spacing: 16
+                z: 2
+                DropDownList {
+                    id: macroDrop
+                    objectName: "keyAssignMacroList"
+                    width: 200
+                    accessibleName: dialog.lang(15) !== "" ? dialog.lang(15) : "Macro Function"
+                    mdItems: dialog.macroNames
+                    onValueChange: function (i) { dialog.chooseMacro(dialog.macroNames[i]) }
+                }
+                DialogButton {
+                    objectName: "keyAssignMacroEditor"
+                    width: 120
+                    text: dialog.lang(16)
+                    accessibleName: dialog.lang(16) !== "" ? dialog.lang(16) : "Macro Editor"
+                    onClicked: dialog.openMacroEditor()
+                }
+            }
+            Text {
+                text: dialog.lang(59)
+                color: root.colorGray3
+                font.family: root.fontFamily
+                font.pixelSize: root.fontNormalSize
+            }
+            Repeater {
+                model: 3
+                delegate: RadioButton {
+                    required property int modelData
+                    objectName: "keyAssignPlayMode" + modelData
+                    textValue: dialog.lang(K.playModeTexts[modelData])
+                    index: modelData
+                    isSelect: dialog.playMode === modelData
+                    onBtnClick: function (i) {
+                        dialog.choosePlayMode(i)
+                        isSelect = Qt.binding(function () { return dialog.playMode === modelData })
+                    }
+                }
+            }
+        }
+    }
+
+    component FieldRow: Row {
+        property alias label: labelText.text
+        spacing: 12
+        height: 28
+        Text {
+            id: labelText
+            width: 72
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            color: root.colorGray3
+            font.family: root.fontFamily
+            font.pixelSize: root.fontNormalSize
+        }
+    }
+
+    // A field that shows a captured key text and starts capture when clicked.
+    component KeyField: Rectangle {
+        id: field
+        property string accessibleName
+        property bool waiting: false
+        property string shownText
+        property string promptText
+        signal clicked()
+        height: 28
+        radius: 3
+        color: root.colorBlack
+        border.color: waiting || fieldArea.containsMouse ? root.colorOrange : root.colorGray1
+        Text {
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            text: field.waiting ? (field.shownText !== "" ? field.shownText + " ..." : "...")
+                                : (field.shownText !== "" ? field.shownText : field.promptText)
+            color: field.shownText !== "" ? root.fontColor : root.colorGray2
+            font.family: root.fontFamily
+            font.pixelSize: root.fontNormalSize
+        }
+        MouseArea {
+            id: fieldArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: field.clicked()
+        }
+        Accessible.role: Accessible.Button
+        Accessible.name: accessibleName
+        Accessible.description: shownText
+        Accessible.onPressAction: field.clicked()
+    }
+
+    component DialogButton: Rectangle {
+        id: button
+        property alias text: buttonText.text
+        property string accessibleName
+        signal clicked()
+        width: 88
+        height: 25
+        radius: 3
+        color: buttonArea.containsMouse ? root.colorOrange : root.colorBlue
+        Text {
+            id: buttonText
+            anchors.centerIn: parent
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontNormalSize
+        }
+        MouseArea {
+            id: buttonArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: button.clicked()
+        }
+        Accessible.role: Accessible.Button
+        Accessible.name: accessibleName
+        Accessible.onPressAction: button.clicked()
+    }
+
+    component IconButton: Image {
+        id: iconButton
+        property string icon
+        property string accessibleName
+        signal clicked()
+        source: root.imageUrl("index", icon + (iconArea.containsMouse ? "Hover.png" : ".png"))
+        MouseArea {
+            id: iconArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: iconButton.clicked()
+        }
+        Accessible.role: Accessible.Button
+        Accessible.name: accessibleName
+        Accessible.onPressAction: iconButton.clicked()
+    }
 }
