@@ -321,7 +321,7 @@ Item {
             mouseClick(list, 60, row * 24 + 12, Qt.RightButton)
             var menu = findChild(ed, "macroActionMenu")
             verify(menu.visible)
-            mouseClick(findChild(menu, "menuEntry" + entry))
+            mouseClick(findChild(menu, "menuRow" + entry))
             verify(!menu.visible)
         }
 

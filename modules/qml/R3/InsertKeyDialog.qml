@@ -1,4 +1,5 @@
 import QtQuick
+import "../common"
 
 // The Insert Key box of the macro editor: shows the name of the last key pressed anywhere and
 // inserts it as a press and a release on OK. There is no cancel; the field keeps its last name.
@@ -75,29 +76,13 @@ Item {
         Accessible.name: "Key"
         Accessible.description: box.keyName
     }
-    Rectangle {
+    TextButton {
+        objectName: "insertKeyOk"
         x: 164
         y: 40
         width: 64
         height: 24
-        radius: 2
-        color: okArea.containsMouse ? root.colorOrange : root.colorBlue
-        objectName: "insertKeyOk"
-        Text {
-            anchors.centerIn: parent
-            text: box.okText
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
-        }
-        MouseArea {
-            id: okArea
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: box.accept()
-        }
-        Accessible.role: Accessible.Button
-        Accessible.name: box.okText
-        Accessible.onPressAction: box.accept()
+        textValue: box.okText
+        onClicked: box.accept()
     }
 }

@@ -1,4 +1,6 @@
 import QtQuick
+import "../basic"
+import "../common"
 import "macroCode.js" as M
 
 // Macro editor over the main page: the list of named macros, the events of the open one, live
@@ -26,7 +28,7 @@ Item {
     property int macroRecordCount: 0
     property double countStart: 0
     property alias timesText: timesInput.textValue
-    property alias isDelay: delayBox.checked
+    property alias isDelay: delayBox.isSelect
     // Row under inline editing: a name row, or a delay row of the action list.
     property int editingName: -1
     property int editingDelay: -1
@@ -490,8 +492,8 @@ Item {
     }
 
     function closeMenus() {
-        nameMenu.visible = false
-        actionMenu.visible = false
+        nameMenu.closeMenu()
+        actionMenu.closeMenu()
     }
 
     function openMenu(menu, item, mx, my) {
@@ -499,7 +501,7 @@ Item {
         var p = item.mapToItem(editor, mx, my)
         menu.x = Math.min(p.x, editor.width - menu.width - 4)
         menu.y = Math.min(p.y, editor.height - menu.height - 4)
-        menu.visible = true
+        menu.openMenu()
     }
 
     // ---- look ----
@@ -709,12 +711,14 @@ Item {
         TextButton {
             objectName: "macroNew"
             width: 96
+            height: 28
             textValue: editor.lang(2)
             onClicked: editor.newMacro()
         }
         TextButton {
             objectName: "macroDelete"
             width: 96
+            height: 28
             textValue: editor.lang(3)
             onClicked: editor.deleteSelected()
         }
@@ -879,51 +883,19 @@ Item {
             objectName: "macroRecord"
             width: 128
             textValue: editor.isInputting ? editor.lang(5) : editor.lang(8)
-            highlighted: editor.isInputting
+            normalColor: editor.isInputting ? root.colorOrange : root.colorBlue
+            height: 28
             onClicked: editor.isInputting ? editor.stopRecord() : editor.startRecord()
         }
 
         // Whether recording keeps the pauses between keys.
-        Item {
+        CheckBox {
             id: delayBox
             objectName: "macroDelayCheck"
-            property bool checked: false
-            width: delayLabel.width + 8 + 12
-            height: 28
-            Text {
-                id: delayLabel
-                anchors.verticalCenter: parent.verticalCenter
-                text: editor.lang(9)
-                color: root.fontColor
-                font.family: root.fontFamily
-                font.pixelSize: root.fontNormalSize
-            }
-            Rectangle {
-                x: delayLabel.width + 8
-                anchors.verticalCenter: parent.verticalCenter
-                width: 12
-                height: 12
-                radius: 2
-                color: "transparent"
-                border.width: 1
-                border.color: root.colorGray2
-                Image {
-                    anchors.centerIn: parent
-                    visible: delayBox.checked
-                    source: root.imageUrl("index", "checkMark.png")
-                }
-            }
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -6
-                onClicked: delayBox.checked = !delayBox.checked
-            }
-            Accessible.role: Accessible.CheckBox
-            Accessible.name: editor.lang(9)
-            Accessible.checkable: true
-            Accessible.checked: checked
-            Accessible.onPressAction: checked = !checked
-            Accessible.onToggleAction: checked = !checked
+            anchors.verticalCenter: parent.verticalCenter
+            textValue: editor.lang(9)
+            fontFamily: root.fontFamily
+            fontSize: root.fontNormalSize
         }
 
         Item {
@@ -961,27 +933,34 @@ Item {
 
     // ---- context menus (always built, so assistive technology finds their entries) ----
 
-    MenuBox {
+    PopupMenu {
         id: nameMenu
         objectName: "macroNameMenu"
-        entries: [
-            { text: editor.lang(10), run: function () { editor.deleteSelected() } },
-            { text: editor.lang(11), run: function () { editor.importMacro() } },
-            { text: editor.lang(12), run: function () { editor.exportSelected() } }
-        ]
+        width: 152
+        z: 20
+        items: [editor.lang(10), editor.lang(11), editor.lang(12)]
+        onItemClicked: function (i) {
+            [editor.deleteSelected, editor.importMacro, editor.exportSelected][i]()
+        }
     }
 
-    MenuBox {
+    PopupMenu {
         id: actionMenu
         objectName: "macroActionMenu"
-        entries: [
-            { text: editor.lang(10), run: function () { editor.deleteAction() } },
-            { text: editor.lang(13), run: function () { editor.insertDelay() } },
-            { text: editor.lang(14), run: function () { editor.openInsertKey() } },
-            { text: editor.lang(15), run: function () { editor.insertMouse(0xF0) } },
-            { text: editor.lang(16), run: function () { editor.insertMouse(0xF2) } },
-            { text: editor.lang(17), run: function () { editor.insertMouse(0xF1) } }
-        ]
+        width: 152
+        z: 20
+        items: [editor.lang(10), editor.lang(13), editor.lang(14), editor.lang(15), editor.lang(16),
+            editor.lang(17)]
+        onItemClicked: function (i) {
+            switch (i) {
+            case 0: editor.deleteAction(); break
+            case 1: editor.insertDelay(); break
+            case 2: editor.openInsertKey(); break
+            case 3: editor.insertMouse(0xF0); break
+            case 4: editor.insertMouse(0xF2); break
+            case 5: editor.insertMouse(0xF1); break
+            }
+        }
     }
 
     // ---- Insert Key over a dimmed panel ----
@@ -1004,80 +983,5 @@ Item {
         title: editor.lang(14)
         okText: editor.lang(7)
         onAccepted: function (name) { editor.insertKeyAccepted(name) }
-    }
-
-    // ---- small pieces of this panel ----
-
-    component TextButton: Rectangle {
-        id: tb
-        property string textValue
-        property bool highlighted: false
-        signal clicked()
-        height: 28
-        radius: 2
-        color: highlighted || tbArea.containsMouse ? root.colorOrange : root.colorBlue
-        Text {
-            anchors.centerIn: parent
-            text: tb.textValue
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
-        }
-        MouseArea {
-            id: tbArea
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: tb.clicked()
-        }
-        Accessible.role: Accessible.Button
-        Accessible.name: textValue
-        Accessible.onPressAction: clicked()
-    }
-
-    component MenuBox: Rectangle {
-        id: menu
-        property var entries: []
-        visible: false
-        width: 152
-        height: entries.length * 24 + 4
-        z: 20
-        color: root.colorGray0
-        border.color: root.colorGray1
-        Accessible.role: Accessible.PopupMenu
-        Column {
-            x: 2
-            y: 2
-            Repeater {
-                model: menu.entries.length
-                delegate: Rectangle {
-                    objectName: "menuEntry" + index
-                    width: menu.width - 4
-                    height: 24
-                    color: entryArea.containsMouse ? root.colorOrange : "transparent"
-                    property string label: menu.entries[index].text
-                    function run() {
-                        menu.visible = false
-                        menu.entries[index].run()
-                    }
-                    Text {
-                        x: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: parent.label
-                        color: root.fontColor
-                        font.family: root.fontFamily
-                        font.pixelSize: root.fontNormalSize
-                    }
-                    MouseArea {
-                        id: entryArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onClicked: parent.run()
-                    }
-                    Accessible.role: Accessible.MenuItem
-                    Accessible.name: label
-                    Accessible.onPressAction: run()
-                }
-            }
-        }
     }
 }
