@@ -2,6 +2,7 @@
 // publishes to QML (ui_View, hid, ui_Ctl). The stand-in controller keeps profile, default-profile,
 // global and name-list values in maps the tests fill and read, and records every call as one line
 // "name arg arg ..." (lists as compact JSON), so a test states exactly what a page sent.
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -12,17 +13,25 @@
 #include <QtQuickTest>
 
 namespace {
-QString argText(const QVariant &v)
-{
-    if (v.metaType().id() == QMetaType::QVariantList || v.metaType().id() == QMetaType::QStringList)
-        return QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(v.toList()))
-                                     .toJson(QJsonDocument::Compact));
-    return v.toString();
-}
 QVariantList plainList(const QVariant &v)
 {
     // Script arrays arrive as QJSValue; the stores hold plain lists.
-    return QJsonValue::fromVariant(v).toArray().toVariantList();
+    const QVariant plain = v.metaType() == QMetaType::fromType<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
+    return QJsonValue::fromVariant(plain).toArray().toVariantList();
+}
+bool isList(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<QJSValue>())
+        return v.value<QJSValue>().isArray();
+    return v.metaType().id() == QMetaType::QVariantList || v.metaType().id() == QMetaType::QStringList;
+}
+QString argText(const QVariant &v)
+{
+    if (isList(v))
+        return QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(
+                                     v.metaType() == QMetaType::fromType<QJSValue>() ? plainList(v) : v.toList()))
+                                     .toJson(QJsonDocument::Compact));
+    return v.toString();
 }
 }
 
@@ -96,7 +105,8 @@ public:
     Q_INVOKABLE void setGlobalData(QVariant key, QVariant tmpdata)
     {
         record(QStringLiteral("setGlobalData"), {key, tmpdata});
-        globals.insert(key.toString(), tmpdata.toString());
+        // Script arrays are kept as lists, as the real store writes them.
+        globals.insert(key.toString(), isList(tmpdata) ? QVariant(plainList(tmpdata)) : QVariant(tmpdata.toString()));
     }
     Q_INVOKABLE QVariant getData(QVariant key, bool isRecovery)
     {
