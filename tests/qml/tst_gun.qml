@@ -78,6 +78,7 @@ Item {
             compare(gun.currentGun, 3)
             compare(child(gun, "gunY").textValue, "20")
             compare(child(gun, "gunTimes").textValue, "30")
+            verify(!child(gun, "gunEndness").isSelect)      // ticked for the factory gun before
             compare(child(gun, "gunRate").textValue, "42MS")
             compare(child(gun, "gunDot").y, Rules.dotFromY(20))
             compare(child(gun, "gunSlot").textValue, "Gun1")

@@ -136,8 +136,8 @@ Item {
         placeDot(g.gunY)
         rateSlider.setValue(Rules.periodRatio(g.gunPeriod))
         timesInput.textValue = g.gunTimes
-        if (g.gunTimes === "0")
-            endness.isSelect = true
+        // The box always tells whether this gun's compensation is endless.
+        endness.isSelect = g.gunTimes === "0"
     }
 
     function placeDot(value) {
