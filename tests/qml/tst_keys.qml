@@ -406,6 +406,7 @@ Item {
                 { tag: "not a number", live: ["x", 0, 0xF1, 0], factory: [3, 0, 0xB5, 0], expected: [3, 0, 0xB5, 0] },
                 { tag: "empty text", live: ["", "0", "241", "0"], factory: [3, 0, 0xB5, 0], expected: [3, 0, 0xB5, 0] },
                 { tag: "above 255", live: [0, 0, 256, 0], factory: [3, 0, 0xB5, 0], expected: [3, 0, 0xB5, 0] },
+                { tag: "above 255 as text", live: ["0", "0", "256", "0"], factory: [3, 0, 0xB5, 0], expected: [3, 0, 0xB5, 0] },
                 { tag: "negative", live: [0, -1, 0xF1, 0], factory: [3, 0, 0xB5, 0], expected: [3, 0, 0xB5, 0] },
                 { tag: "fraction", live: [0, 0, 241.5, 0], factory: [3, 0, 0xB5, 0], expected: [3, 0, 0xB5, 0] },
                 { tag: "plain text", live: "garbage", factory: [3, 0, 0xB5, 0], expected: [3, 0, 0xB5, 0] },

@@ -548,16 +548,24 @@ Item {
                 label: dialog.lang(11)
                 Row {
                     spacing: 16
-                    RectInput {
-                        id: timesInput
-                        objectName: "keyAssignTimes"
+                    Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
-                        accessibleName: dialog.lang(11) !== "" ? dialog.lang(11) : "Times"
-                        minValue: 0
-                        maxValue: 255
-                        onEndInputSignal: dialog.onTimesEntered(textValue)
-                        function setText(t) {
-                            textValue = t
+                        width: 56
+                        height: 28
+                        radius: 3
+                        color: root.colorBlack
+                        border.color: timesInput.txtInput.activeFocus ? root.colorOrange : root.colorGray1
+                        RectInput {
+                            id: timesInput
+                            objectName: "keyAssignTimes"
+                            anchors.centerIn: parent
+                            accessibleName: dialog.lang(11) !== "" ? dialog.lang(11) : "Times"
+                            minValue: 0
+                            maxValue: 255
+                            onEndInputSignal: dialog.onTimesEntered(textValue)
+                            function setText(t) {
+                                textValue = t
+                            }
                         }
                     }
                     CheckBox {
