@@ -20,12 +20,27 @@ constexpr int busyPollMs = 8;
 constexpr int settleHalfMs = 64;  // the settle wait is two sleeps of 64 ms
 constexpr int interReportMs = 120;
 constexpr int afterCommandMs = 8;
-constexpr int notifyReadTimeoutMs = 500;
+constexpr int featureReportBytes = 9;
 }
 
 Hid_Thread::Hid_Thread(QObject *parent)
     : QThread(parent), delayFunction([](int ms) { QThread::msleep(ulong(ms)); })
 {
+}
+
+void Hid_Thread::setNotifyPauseFunction(PauseFunction f)
+{
+    pauseFunction = std::move(f);
+}
+
+void Hid_Thread::notifyPause(int ms)
+{
+    if (pauseFunction) {
+        pauseFunction(ms);
+        return;
+    }
+    std::unique_lock lock(pauseMutex);
+    pauseWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !notifyRunning; });
 }
 
 Hid_Thread::~Hid_Thread()
@@ -62,7 +77,8 @@ void Hid_Thread::closeCommandHandle()
 bool Hid_Thread::endTransfer(bool ok)
 {
     closeCommandHandle();
-    hidIdle = true;
+    if (!holdingLink)
+        hidIdle = true;
     return ok;
 }
 
@@ -155,8 +171,14 @@ bool Hid_Thread::hidQuery(int dataLength)
     const auto e = entry(currentIndex);
     if (!sendCommandReport(e))
         return endTransfer(false);
-    if (!hidOpen(currentIndex) || hid_get_feature_report(cmdHandle, featureReply, 9) < 0)
+    // The reply lands in featureReply only when it came whole: a short one is no answer, and the
+    // preloaded values stay for the caller.
+    uchar reply[featureReportBytes];
+    std::memcpy(reply, featureReply, sizeof reply);
+    if (!hidOpen(currentIndex)
+        || hid_get_feature_report(cmdHandle, reply, sizeof reply) < featureReportBytes)
         return endTransfer(false);
+    std::memcpy(featureReply, reply, sizeof reply);
     if (dataLength == 0) {
         if (e->isEncode)
             USBDataDecipher(featureReply + 1, secrecyCode);
@@ -169,11 +191,16 @@ bool Hid_Thread::hidQuery(int dataLength)
     for (int offset = 0; offset < dataLength; offset += chunk) {
         std::fill(report.begin(), report.end(), 0);
         // Bounded wait: a mouse that stops sending must not freeze the GUI thread.
-        if (!hidOpen(currentIndex)
-            || hid_read_timeout(cmdHandle, report.data(), report.size(), bulkReadTimeoutMs) <= 0)
+        if (!hidOpen(currentIndex))
             return endTransfer(false);
-        const int available = std::min(chunk, int(sizeof dataBuffer) - offset);
-        std::memcpy(dataBuffer + offset, report.data(), size_t(available));
+        const int got = hid_read_timeout(cmdHandle, report.data(), report.size(), bulkReadTimeoutMs);
+        if (got <= 0)
+            return endTransfer(false);
+        // Only the bytes that arrived are taken; a short report ends the transfer as failed.
+        const int wanted = std::min(chunk, int(sizeof dataBuffer) - offset);
+        std::memcpy(dataBuffer + offset, report.data(), size_t(std::min(got, wanted)));
+        if (got < wanted)
+            return endTransfer(false);
     }
     return endTransfer(true);
 }
@@ -234,8 +261,13 @@ void Hid_Thread::getCommand(const char *failureMessage, uchar code,
                             Preload preload)
 {
     lastTransferOk = false;
-    if (!claim(failureMessage))
-        return;
+    if (claim(failureMessage))
+        queryClaimed(code, params, outs, preload);
+}
+
+void Hid_Thread::queryClaimed(uchar code, std::initializer_list<uchar> params,
+                              std::initializer_list<uchar *> outs, Preload preload)
+{
     fillBlock(code, params);
     // A failed exchange hands back what the reply was preloaded with.
     std::memset(featureReply, 0, sizeof featureReply);
@@ -255,14 +287,18 @@ void Hid_Thread::perProfileCommand(const char *failureMessage, uchar code, uchar
     lastTransferOk = false;
     if (!claim(failureMessage))
         return;
-    // Profiles 1 to 4, claimed once; the gun flag is read after profile 1 went out (the first
-    // transfer processes events, which may change it) and then keeps the value to profile 1.
+    // Profiles 1 to 4 under one claim held to the end: every transfer processes events, and a
+    // command started there must not take the link (and the command buffer) between two profile
+    // numbers. The gun flag is read after profile 1 went out and then keeps the value to profile 1.
+    holdingLink = true;
     for (int n = 1; n <= 4; ++n) {
         fillBlock(code, {uchar(n), value});
         lastTransferOk = hidSend(0, true);
         if (n == 1 && owner && owner->isGun())
             break;
     }
+    holdingLink = false;
+    hidIdle = true;
 }
 
 template <typename F> void Hid_Thread::toGuiThread(F action)
@@ -291,19 +327,24 @@ void Hid_Thread::USBDataDecipher(uchar *FIFOBuf, uchar *SecrecyCode)
 
 bool Hid_Thread::chkDeviceIsEnCode(int index)
 {
-    currentIndex = index;
     QRandomGenerator random(quint32(QDateTime::currentDateTime().toSecsSinceEpoch()));
     uchar challenge[4];
     for (uchar &c : challenge)
         c = uchar(random.generate() & 0xFF);
+    // The link is claimed before the target and the secrecy code change: a check started from
+    // event processing while another command runs must not retarget that command.
+    lastTransferOk = false;
+    if (!claim("cmd Failed 00"))
+        return false;
+    currentIndex = index;
     if (const auto e = entry(index)) {
         const QByteArray code = e->sCode.toLatin1();
         scrambling::loadSecrecyCode(secrecyCode, code.constData(), int(e->sCode.size()));
     }
+    // hid553_00H_GetSecrecyCode on the claimed link. A failed exchange hands back zeros, which
+    // prove nothing.
     uchar c1 = challenge[0], c2 = challenge[1], c3 = challenge[2], c4 = challenge[3];
-    hid553_00H_GetSecrecyCode(c1, c2, c3, c4);
-    // A dropped or failed exchange proves nothing: a busy link leaves the challenge in place, a
-    // failed one hands back zeros, and neither may pass for the device's answer.
+    queryClaimed(0x00, {c1, c2, c3, c4}, {&c1, &c2, &c3, &c4}, Preload::Zeros);
     return lastTransferOk && c1 == challenge[0] && c2 == challenge[1] && c3 == challenge[2]
         && c4 == challenge[3];
 }
@@ -339,8 +380,12 @@ void Hid_Thread::notifyLoop(uint index)
         notifyRunning = false;
         return;
     }
+    // The handle stays open from pass to pass and is reopened only after a failed read: hidraw
+    // hands a report only to handles open when it arrives, so closing between passes would lose
+    // a switch made at that moment. A reopen that fails means the mouse is gone.
+    int retryMs = 0;
     while (notifyRunning) {
-        if (!hidOpenNotify(int(index))) {
+        if (!notifyHandle && !hidOpenNotify(int(index))) {
             debugMessage("Device removed");
             toGuiThread([this] {
                 if (owner)
@@ -362,6 +407,17 @@ void Hid_Thread::notifyLoop(uint index)
                 owner->showBalloon(QStringLiteral("Info"), text);
             });
         }
+        if (got < 0) {
+            hid_close(notifyHandle);
+            notifyHandle = nullptr;
+            // A read that fails at once would otherwise turn this loop into a busy one.
+            retryMs = retryMs ? std::min(retryMs * 2, notifyReadTimeoutMs) : notifyRetryFirstMs;
+            notifyPause(retryMs);
+        } else {
+            retryMs = 0;
+        }
+    }
+    if (notifyHandle) {
         hid_close(notifyHandle);
         notifyHandle = nullptr;
     }
@@ -369,7 +425,11 @@ void Hid_Thread::notifyLoop(uint index)
 
 void Hid_Thread::stopNotify()
 {
-    notifyRunning = false;
+    {
+        std::lock_guard lock(pauseMutex);
+        notifyRunning = false;
+    }
+    pauseWake.notify_all();
 }
 
 void Hid_Thread::waitNotifyFinished()

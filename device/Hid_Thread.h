@@ -6,7 +6,9 @@
 #include <QSharedPointer>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include <hidapi.h>
 
@@ -43,7 +45,17 @@ public:
     void delay(int ms);
 
     // A blocking bulk read gives up after this long instead of hanging the GUI thread.
-    static constexpr int bulkReadTimeoutMs = 1000;
+    int bulkReadTimeoutMs = 1000;
+    // The notification loop's read time-out; also the longest it takes to notice stopNotify().
+    int notifyReadTimeoutMs = 500;
+
+    // A notification read that fails outright is retried after a pause that doubles from
+    // notifyRetryFirstMs up to the read time-out, so a broken interface is not polled flat out.
+    static constexpr int notifyRetryFirstMs = 10;
+    // The loop pauses through this function (on its pool thread); it returns early once the loop
+    // is stopped. Tests install their own to see the pauses.
+    using PauseFunction = std::function<void(int ms)>;
+    void setNotifyPauseFunction(PauseFunction f);
 
     hid_device *hidOpen(int index);
     hid_device *hidOpenNotify(int index);
@@ -106,7 +118,17 @@ private:
     void perProfileCommand(const char *failureMessage, uchar code, uchar value);
     template <typename F> void toGuiThread(F action);
 
+    void queryClaimed(uchar code, std::initializer_list<uchar> params,
+                      std::initializer_list<uchar *> outs, Preload preload);
+    void notifyPause(int ms);
+
     DelayFunction delayFunction;
+    PauseFunction pauseFunction;
+    std::mutex pauseMutex;               // with pauseWake: stopNotify() ends a pause at once
+    std::condition_variable pauseWake;
     QSharedPointer<DevInfo> notifyEntry;  // the entry the running loop watches
     bool lastTransferOk = false;          // result of the last command's transfer
+    // Set while one command runs several transfers (the per-profile commands): a transfer's end
+    // then leaves the link claimed, so nothing started from event processing slips in between.
+    bool holdingLink = false;
 };

@@ -10,9 +10,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #pragma GCC visibility push(default)
 #include "emulator.h"
@@ -36,13 +40,23 @@ struct Device {
     int failCount[OpCount] = {};
 };
 
+// A hotplug listener (the emulated udev monitor): events wait in its queue, and its eventfd
+// counts them (semaphore mode), so it polls readable while one waits.
+struct HotplugQueue {
+    int fd = -1;
+    std::deque<HotplugEvent> events;
+};
+
 struct Registry {
     std::mutex mutex;
     std::condition_variable changed;  // input queued, device unplugged, devices reloaded
     std::vector<std::unique_ptr<Device>> devices;
+    std::vector<hid_device *> handles;  // every open handle, in opening order
     uint64_t epoch = 0;  // bumped by reset(): every handle opened before is dead
     bool loaded = false;
     std::vector<std::string> configErrors;
+    std::map<int, HotplugQueue> hotplug;
+    int nextHotplugId = 1;
 };
 
 // Never destroyed: blocked readers and the control thread may outlive static destruction.
@@ -116,17 +130,62 @@ struct hid_device_ {
     uint64_t generation = 0;
     bool blocking = true;
     std::wstring error = L"Success";
+    // Input reports that arrived while this handle was open, as hidraw keeps them per reader.
+    std::deque<std::vector<uint8_t>> input;
+    int readers = 0;      // reads waiting on this handle
+    bool closed = false;  // hid_close came while a read waited; the last reader frees it
 };
 
 namespace {
 
-// The device behind a handle, or nullptr when the handle is dead (unplugged, reloaded).
+// The device behind a handle, or nullptr when the handle is dead (unplugged, reloaded, closed).
 Device *live(const hid_device *h)
 {
-    if (!h || h->epoch != reg().epoch)
+    if (!h || h->closed || h->epoch != reg().epoch)
         return nullptr;
     Device *d = deviceAt(h->dev);
     return d && d->plugged && d->generation == h->generation ? d : nullptr;
+}
+
+// An input report the mouse sends on an interface arrives in every handle open on it then; with
+// none open it is lost, as in hidraw.
+void deliver(int dev, size_t iface, const std::vector<uint8_t> &bytes)
+{
+    Registry &r = reg();
+    Device *d = deviceAt(dev);
+    for (hid_device *h : r.handles) {
+        if (h->dev != dev || h->iface != iface || live(h) != d)
+            continue;
+        if (h->input.size() >= inputQueueLimit)
+            h->input.pop_front();
+        h->input.push_back(bytes);
+    }
+    r.changed.notify_all();
+}
+
+void forgetHandle(hid_device *h)
+{
+    auto &list = reg().handles;
+    list.erase(std::remove(list.begin(), list.end(), h), list.end());
+    delete h;
+}
+
+// One hotplug event per interface of a device, to every listener.
+void announce(const char *action, int dev)
+{
+    Registry &r = reg();
+    Device *d = deviceAt(dev);
+    if (!d)
+        return;
+    for (size_t i = 0; i < d->fw.config().interfaces.size(); ++i) {
+        const HotplugEvent e{action, "emu:" + std::to_string(dev) + ":" + std::to_string(i), dev, int(i)};
+        for (auto &[id, q] : r.hotplug) {
+            q.events.push_back(e);
+            const uint64_t one = 1;
+            const ssize_t n = ::write(q.fd, &one, sizeof one);
+            (void)n;
+        }
+    }
 }
 
 // One log line of a call on a handle.
@@ -246,19 +305,31 @@ int readReport(hid_device *h, unsigned char *data, size_t length, int millisecon
     if (!withTimeout)
         milliseconds = h->blocking ? -1 : 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    ++h->readers;
+    const auto leave = [&](int ret) {
+        --h->readers;
+        if (h->closed && h->readers == 0)
+            forgetHandle(h);
+        return result(ret);
+    };
     for (;;) {
-        InputReport report;
-        if (d->fw.takeInput(h->iface, report)) {
+        // The host polls while it reads: a record being served sends its next chunk now.
+        std::vector<uint8_t> chunk;
+        if (h->input.empty() && h->iface == d->fw.commandInterface() && d->fw.nextRecordChunk(chunk))
+            deliver(h->dev, h->iface, chunk);
+        if (!h->input.empty()) {
+            const std::vector<uint8_t> report = std::move(h->input.front());
+            h->input.pop_front();
             // A report longer than the buffer is cut, as hidraw does.
-            const size_t n = std::min(length, report.bytes.size());
-            std::memcpy(data, report.bytes.data(), n);
+            const size_t n = std::min(length, report.size());
+            std::memcpy(data, report.data(), n);
             log.setData(data, n);
             h->error = L"Success";
-            return result(int(n));
+            return leave(int(n));
         }
         if (milliseconds == 0 || (milliseconds > 0 && std::chrono::steady_clock::now() >= deadline)) {
             log.setData(nullptr, 0);
-            return result(0);
+            return leave(0);
         }
         if (milliseconds < 0)
             r.changed.wait(lock);
@@ -267,7 +338,7 @@ int readReport(hid_device *h, unsigned char *data, size_t length, int millisecon
         d = live(h);
         if (!d) {
             log.setData(nullptr, 0);
-            return result(fail(h, "device disconnected"));
+            return leave(fail(h, h->closed ? "handle closed during the read" : "device disconnected"));
         }
     }
 }
@@ -371,7 +442,12 @@ hid_device *hid_open_path(const char *path)
     else if ((injected = consumeFailure(*d, OpOpen)))
         fail(nullptr, "injected failure of open");
     else {
-        h = new hid_device{dev, size_t(iface), r.epoch, d->generation};
+        h = new hid_device;
+        h->dev = dev;
+        h->iface = size_t(iface);
+        h->epoch = r.epoch;
+        h->generation = d->generation;
+        r.handles.push_back(h);
         globalError = L"Success";
     }
     if (log::enabled()) {
@@ -393,8 +469,19 @@ void hid_close(hid_device *dev)
         return;
     auto lock = lockLoaded();
     CallLog log("close", dev);
+    // Closing a handle another thread is reading from frees it under that read in hidapi: a
+    // fault of the caller, counted. The read ends with -1 and the handle goes with it.
+    if (dev->readers > 0) {
+        const std::string why = "handle closed while a read waits on it";
+        if (Device *d = deviceAt(dev->dev); d && dev->epoch == reg().epoch)
+            d->fw.countViolation(why);
+        log.violations.push_back(why);
+        dev->closed = true;
+        reg().changed.notify_all();
+    } else {
+        forgetHandle(dev);
+    }
     log.write(0);
-    delete dev;
 }
 
 int hid_set_nonblocking(hid_device *dev, int nonblock)
@@ -446,7 +533,7 @@ int hid_get_feature_report(hid_device *dev, unsigned char *data, size_t length)
         else if (data[0] != 0)
             ret = refuse(dev, *d, log, "feature report id " + text::hex(data, 1) + ", the device has only report 0");
         else {
-            const std::array<uint8_t, 8> reply = d->fw.replyOnWire();
+            const std::vector<uint8_t> reply = d->fw.takeReplyOnWire();
             const size_t n = std::min(length - 1, reply.size());
             std::memcpy(data + 1, reply.data(), n);
             ret = int(n + 1);
@@ -563,8 +650,9 @@ std::string control(const std::string &line)
         const char *text;
     };
     static constexpr Usage usages[] = {
-        {"unplug", 2, "unplug N"}, {"plug", 2, "plug N"},         {"dpi", 3, "dpi N STAGE"},
-        {"fail", 4, "fail N OP COUNT"}, {"state", 2, "state N"},
+        {"unplug", 2, "unplug N"},       {"plug", 2, "plug N"},         {"dpi", 3, "dpi N STAGE"},
+        {"fail", 4, "fail N OP COUNT"},  {"state", 2, "state N"},       {"input", 4, "input N IFACE HEX"},
+        {"reply", 3, "reply N HEX"},     {"mute", 3, "mute N COUNT"},
     };
     const Usage *u = std::find_if(std::begin(usages), std::end(usages), [&](const Usage &u) { return cmd == u.name; });
     if (u == std::end(usages))
@@ -579,19 +667,32 @@ std::string control(const std::string &line)
     if (!d)
         return "error no device " + words[1];
 
-    if (cmd == "state")
-        return d->fw.stateJson(int(n), d->plugged);
+    if (cmd == "state") {
+        const size_t interfaces = d->fw.config().interfaces.size();
+        std::vector<size_t> queued(interfaces), open(interfaces);
+        for (const hid_device *h : r.handles) {
+            if (h->dev == int(n) && live(h) == d) {
+                queued[h->iface] += h->input.size();
+                ++open[h->iface];
+            }
+        }
+        return d->fw.stateJson(int(n), d->plugged, queued, open);
+    }
     if (cmd == "unplug") {
         if (d->plugged) {
             d->plugged = false;
             ++d->generation;
             d->fw.powerCycle();
+            announce("remove", int(n));
             r.changed.notify_all();
         }
         return "ok";
     }
     if (cmd == "plug") {
-        d->plugged = true;
+        if (!d->plugged) {
+            d->plugged = true;
+            announce("add", int(n));
+        }
         return "ok";
     }
     if (cmd == "dpi") {
@@ -600,8 +701,41 @@ std::string control(const std::string &line)
             return "error usage: dpi N STAGE (STAGE 0..255)";
         if (!d->plugged)
             return "error device " + words[1] + " is unplugged";
-        d->fw.dpiSwitched(uint8_t(stage));
-        r.changed.notify_all();
+        deliver(int(n), d->fw.notifyInterface(), d->fw.dpiSwitched(uint8_t(stage)));
+        return "ok";
+    }
+    if (cmd == "input" || cmd == "reply") {
+        // Raw bytes as hexadecimal; a lone "-" stands for none.
+        const std::string &hexText = words.back();
+        std::vector<uint8_t> bytes;
+        bool ok = hexText == "-" || (hexText.size() % 2 == 0 && !hexText.empty());
+        for (size_t i = 0; ok && hexText != "-" && i < hexText.size(); i += 2) {
+            unsigned long b;
+            ok = text::parseUnsigned(hexText.substr(i, 2), 16, b);
+            bytes.push_back(uint8_t(b));
+        }
+        if (cmd == "input") {
+            unsigned long iface;
+            if (!ok || bytes.empty() || bytes.size() > size_t(maxReportLength)
+                || !text::parseUnsigned(words[2], 10, iface))
+                return "error usage: input N IFACE HEX (1..512 bytes)";
+            if (iface >= d->fw.config().interfaces.size())
+                return "error device " + words[1] + " has no interface " + words[2];
+            if (!d->plugged)
+                return "error device " + words[1] + " is unplugged";
+            deliver(int(n), size_t(iface), bytes);
+            return "ok";
+        }
+        if (!ok || bytes.size() > 8)
+            return "error usage: reply N HEX (0..8 bytes, - for none)";
+        d->fw.overrideNextReply(bytes);
+        return "ok";
+    }
+    if (cmd == "mute") {
+        unsigned long count;
+        if (!text::parseUnsigned(words[2], 10, count) || count > 1000000)
+            return "error usage: mute N COUNT";
+        d->fw.muteCommands(int(count));
         return "ok";
     }
     // fail N OP COUNT
@@ -613,6 +747,50 @@ std::string control(const std::string &line)
         return "error usage: fail N OP COUNT";
     d->failCount[op - std::begin(opNames)] = int(count);
     return "ok";
+}
+
+int hotplugSubscribe()
+{
+    auto lock = lockLoaded();
+    Registry &r = reg();
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
+    if (fd < 0)
+        return -1;
+    const int id = r.nextHotplugId++;
+    r.hotplug[id].fd = fd;
+    return id;
+}
+
+void hotplugUnsubscribe(int id)
+{
+    auto lock = lockLoaded();
+    Registry &r = reg();
+    const auto it = r.hotplug.find(id);
+    if (it == r.hotplug.end())
+        return;
+    ::close(it->second.fd);
+    r.hotplug.erase(it);
+}
+
+int hotplugFd(int id)
+{
+    auto lock = lockLoaded();
+    const auto it = reg().hotplug.find(id);
+    return it == reg().hotplug.end() ? -1 : it->second.fd;
+}
+
+bool hotplugNext(int id, HotplugEvent &event)
+{
+    auto lock = lockLoaded();
+    const auto it = reg().hotplug.find(id);
+    if (it == reg().hotplug.end() || it->second.events.empty())
+        return false;
+    uint64_t one;
+    const ssize_t n = ::read(it->second.fd, &one, sizeof one);
+    (void)n;
+    event = std::move(it->second.events.front());
+    it->second.events.pop_front();
+    return true;
 }
 
 } // namespace emu

@@ -171,12 +171,12 @@ struct Commands {
         {0x8C, [](const uint8_t *b) { return inRange(b[1], 0, 4, "profile record (p1) not 0..4"); }, nullptr,
          [](Firmware &fw, const uint8_t *b, const auto &) {
              fw.setReply(0x8C, {b[1]});
-             // The record follows as input reports on the command interface.
+             // The record follows as input reports on the command interface, one per host poll.
              const auto &rec = st(fw).profiles[b[1]];
              const size_t chunk = size_t(fw.cfg.reportLength);
              for (size_t off = 0; off < rec.size(); off += chunk) {
                  const size_t n = std::min(chunk, rec.size() - off);
-                 fw.queueInput(fw.commandInterface(), {{rec.begin() + off, rec.begin() + off + n}, true});
+                 fw.record.emplace_back(rec.begin() + off, rec.begin() + off + n);
              }
          }},
     };
@@ -191,7 +191,7 @@ struct Commands {
 };
 
 Firmware::Firmware(const DeviceConfig &config)
-    : cfg(config), st(factoryState(config.family)), inputs(config.interfaces.size())
+    : cfg(config), st(factoryState(config.family))
 {
     scrambling::loadSecrecyCode(secrecyCode, cfg.sCode.data(), int(cfg.sCode.size()));
 }
@@ -218,21 +218,23 @@ std::array<uint8_t, 8> Firmware::replyOnWire() const
     return r;
 }
 
-void Firmware::queueInput(size_t iface, InputReport report)
+bool Firmware::nextRecordChunk(std::vector<uint8_t> &out)
 {
-    auto &q = inputs.at(iface);
-    if (q.size() >= inputQueueLimit)
-        q.pop_front();
-    q.push_back(std::move(report));
+    if (record.empty())
+        return false;
+    out = std::move(record.front());
+    record.pop_front();
+    return true;
 }
 
-bool Firmware::takeInput(size_t iface, InputReport &out)
+std::vector<uint8_t> Firmware::takeReplyOnWire()
 {
-    if (!hasInput(iface))
-        return false;
-    out = std::move(inputs[iface].front());
-    inputs[iface].pop_front();
-    return true;
+    if (overrideSet) {
+        overrideSet = false;
+        return std::move(replyOverride);
+    }
+    const std::array<uint8_t, 8> r = replyOnWire();
+    return {r.begin(), r.end()};
 }
 
 std::vector<std::string> Firmware::featureReport(const uint8_t *wire)
@@ -243,6 +245,10 @@ std::vector<std::string> Firmware::featureReport(const uint8_t *wire)
         found.push_back(what);
     };
 
+    if (muted > 0) {
+        --muted;
+        return found;
+    }
     uint8_t b[8];
     std::memcpy(b, wire, 8);
     if (cfg.isEncode)
@@ -258,8 +264,7 @@ std::vector<std::string> Firmware::featureReport(const uint8_t *wire)
                   + std::to_string(pending.expected) + " bytes)");
         pendingActive = false;
     }
-    auto &q = inputs[commandInterface()];
-    q.erase(std::remove_if(q.begin(), q.end(), [](const InputReport &r) { return r.bulk; }), q.end());
+    record.clear();
 
     const Commands::Command *c = Commands::find(cfg.family, b[0]);
     if (!c) {
@@ -305,15 +310,15 @@ std::vector<std::string> Firmware::outputReport(const uint8_t *payload, size_t c
     return {};
 }
 
-void Firmware::dpiSwitched(uint8_t stage)
+std::vector<uint8_t> Firmware::dpiSwitched(uint8_t stage)
 {
-    queueInput(notifyInterface(), {{0x06, 0x07, 0x00, stage}, false});
     if (cfg.family == 560) {
         const int p = st.currentProfile >= 1 && st.currentProfile <= 4 ? st.currentProfile : 1;
         st.currentDpiStages[p - 1] = stage;
     } else {
         st.currentDpiStage = stage;
     }
+    return {0x06, 0x07, 0x00, stage};
 }
 
 void Firmware::powerCycle()
@@ -321,11 +326,13 @@ void Firmware::powerCycle()
     pendingActive = false;
     pending = {};
     reply.fill(0);
-    for (auto &q : inputs)
-        q.clear();
+    record.clear();
+    muted = 0;
+    overrideSet = false;
 }
 
-std::string Firmware::stateJson(int dev, bool plugged) const
+std::string Firmware::stateJson(int dev, bool plugged, const std::vector<size_t> &queued,
+                                const std::vector<size_t> &handles) const
 {
     using text::JsonObject;
     auto hexList = [](const auto &arrays) {
@@ -359,10 +366,7 @@ std::string Firmware::stateJson(int dev, bool plugged) const
         .add("violations", violationCount)
         .add("lastViolation", lastViolation)
         .add("payloadPending", int(pendingActive ? pending.expected - pending.data.size() : 0));
-    std::string queued = "[";
-    for (const auto &q : inputs)
-        queued += (queued.size() > 1 ? "," : "") + std::to_string(q.size());
-    j.addRaw("inputQueued", queued + "]");
+    j.addRaw("inputQueued", numList(queued)).addRaw("openHandles", numList(handles));
 
     if (cfg.family == 560) {
         j.add("keyboardOption", text::hex(st.keyboardOption.data(), 2))

@@ -12,7 +12,7 @@
 
 namespace emu {
 
-constexpr size_t inputQueueLimit = 64;  // like hidraw's per-reader list: the oldest report is lost
+constexpr size_t inputQueueLimit = 64;  // per open handle, like hidraw's per-reader list: the oldest is lost
 
 // Everything a Set command can change. One structure for both families; the state JSON shows
 // the members of the device's own family only.
@@ -41,10 +41,6 @@ struct FirmwareState {
 // A new mouse out of the box.
 FirmwareState factoryState(int family);
 
-struct InputReport {
-    std::vector<uint8_t> bytes;
-    bool bulk = false;  // a record being served (dropped by the next command block)
-};
 
 class Firmware
 {
@@ -62,12 +58,21 @@ public:
     // The current reply block as the host reads it (scrambled when the device scrambles).
     std::array<uint8_t, 8> replyOnWire() const;
 
-    // Takes the oldest input report of an interface; false when none is queued.
-    bool takeInput(size_t iface, InputReport &out);
-    bool hasInput(size_t iface) const { return iface < inputs.size() && !inputs[iface].empty(); }
+    // The next chunk of a record being served on the command interface; the mouse sends one
+    // each time the host polls that interface. False when none is left.
+    bool nextRecordChunk(std::vector<uint8_t> &out);
+    size_t recordChunksLeft() const { return record.size(); }
 
-    // The mouse switched DPI stage by itself: report it and make it current.
-    void dpiSwitched(uint8_t stage);
+    // The mouse switched DPI stage by itself: makes it current and returns the report it sends
+    // on the notification interface.
+    std::vector<uint8_t> dpiSwitched(uint8_t stage);
+
+    // The next command blocks the mouse misses (it neither answers nor acts on them).
+    void muteCommands(int count) { muted = count; }
+    // The next feature reply read is these bytes after the report id, whatever the command was.
+    void overrideNextReply(std::vector<uint8_t> bytes) { replyOverride = std::move(bytes); overrideSet = true; }
+    // The raw reply the host gets: the override once when one is set, else the reply block.
+    std::vector<uint8_t> takeReplyOnWire();
 
     // Unplug/plug: transfer state is lost, the settings stay in the mouse's memory.
     void powerCycle();
@@ -75,18 +80,23 @@ public:
     void countViolation(const std::string &what);
     int violations() const { return violationCount; }
     const FirmwareState &state() const { return st; }
-    std::string stateJson(int dev, bool plugged) const;
+    // queued: per interface, the input reports waiting in open handles; handles: per interface,
+    // how many are open.
+    std::string stateJson(int dev, bool plugged, const std::vector<size_t> &queued,
+                          const std::vector<size_t> &handles) const;
 
 private:
     friend struct Commands;
-    void queueInput(size_t iface, InputReport report);
     void setReply(uint8_t code, std::initializer_list<uint8_t> values);
 
     DeviceConfig cfg;
     uint8_t secrecyCode[8] = {};
     FirmwareState st;
     std::array<uint8_t, 8> reply{};  // plain
-    std::vector<std::deque<InputReport>> inputs;
+    std::deque<std::vector<uint8_t>> record;  // chunks of a profile record not yet sent
+    int muted = 0;
+    bool overrideSet = false;
+    std::vector<uint8_t> replyOverride;
 
     // An announced bulk payload being collected.
     struct Pending {

@@ -31,6 +31,21 @@ std::vector<std::string> configErrors();
 bool startControl(const std::string &socketPath);
 void stopControl();
 
+// Hotplug events, as the emulated udev monitor receives them: "add" or "remove" for each
+// interface of a device that is plugged or unplugged.
+struct HotplugEvent {
+    std::string action;
+    std::string path;  // "emu:N:I", as hid_enumerate gives it
+    int dev = 0;
+    int iface = 0;
+};
+// A listener receives every event raised after it subscribed. Its file descriptor is readable
+// while events wait; hotplugNext takes the oldest without blocking.
+int hotplugSubscribe();  // -1 when no descriptor could be made
+void hotplugUnsubscribe(int id);
+int hotplugFd(int id);
+bool hotplugNext(int id, HotplugEvent &event);
+
 // What the shared library does when it is loaded: reset() from QUILLON_EMU_CONFIG, the log at
 // QUILLON_EMU_LOG, the control socket at QUILLON_EMU_CONTROL (each only when set).
 void configureFromEnvironment();

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -661,9 +662,12 @@ private slots:
         setUpDevice({QStringLiteral("553"), 32, isEncode, QStringLiteral("Qx7!pA")}, -1, tableCode);
         std::fill(std::begin(Hid_Thread::secrecyCode), std::end(Hid_Thread::secrecyCode), 0);
         hid->hidIdle = !busy;
+        hid->currentIndex = 5;
         QCOMPARE(hid->chkDeviceIsEnCode(0), passes);
-        QCOMPARE(hid->currentIndex, 0);
-        QCOMPARE(QByteArray(reinterpret_cast<char *>(Hid_Thread::secrecyCode) + 1, 6), tableCode.toLatin1());
+        // A dropped handshake changes neither the target nor the code of a running command.
+        QCOMPARE(hid->currentIndex, busy ? 5 : 0);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(Hid_Thread::secrecyCode) + 1, 6),
+                 busy ? QByteArray(6, 0) : tableCode.toLatin1());
         const auto sent = sentBlocks();
         QCOMPARE(sent.size(), busy ? 0 : 1);
         QCOMPARE(debugLines, busy ? QStringList{"cmd Failed 00 "} : QStringList{});
@@ -746,6 +750,7 @@ private slots:
         DpiSwitchTexts::set(7, QStringLiteral("Stufe ?"));
         hid->startNotify(0);
         QVERIFY(hid->notifyRunning);
+        QTRY_COMPARE(openHandles(1), 1);  // reports reach handles open when they are sent
         QCOMPARE(emu::control("dpi 0 3"), std::string("ok"));
         QTRY_COMPARE_WITH_TIMEOUT(owner.stages.size(), 1, 3000);
         QCOMPARE(emu::control("dpi 0 9"), std::string("ok"));
@@ -774,16 +779,190 @@ private slots:
         QVERIFY(!debugLines.contains("Device removed "));
     }
 
+    int openHandles(int iface) { return state().value("openHandles").toArray().at(iface).toInt(); }
+
     void restartWaitsForThePreviousLoop()
     {
         setUpDevice({});
         hid->startNotify(0);
+        QTRY_COMPARE(openHandles(1), 1);
         hid->startNotify(0);  // the first loop has ended before the second begins
         QVERIFY(hid->notifyRunning);
+        QTRY_COMPARE(openHandles(1), 1);
+        QTest::qWait(100);
+        QCOMPARE(openHandles(1), 1);  // one reader: each open handle would get its own copy
         emu::control("dpi 0 2");
         QTRY_COMPARE_WITH_TIMEOUT(owner.stages.size(), 1, 3000);
         QTest::qWait(600);
         QCOMPARE(owner.stages, QList<int>{2});
+        // Stopped, no reader is left behind, and no handle was closed under a read.
+        hid->stopNotify();
+        hid->waitNotifyFinished();
+        QCOMPARE(openHandles(1), 0);
+        QCOMPARE(state().value("violations").toInt(), 0);
+    }
+
+    // What the loop makes of raw reports on the notification interface: only 4 bytes 06 07 .. s
+    // count, and stages outside 1..7 show the eighth text.
+    void notificationReports()
+    {
+        setUpDevice({});
+        for (int i = 0; i < DpiSwitchTexts::count; ++i)
+            DpiSwitchTexts::set(i, QStringLiteral("text %1").arg(i + 1));
+        hid->startNotify(0);
+        QTRY_COMPARE(openHandles(1), 1);
+        for (const char *report : {"06070003", "06080004", "060700", "0607000503", "06070000", "07070006",
+                                   "060700ff", "06000007", "06070001"})
+            QCOMPARE(emu::control(std::string("input 0 1 ") + report), std::string("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(owner.stages.size(), 5, 3000);
+        QTest::qWait(100);
+        // A longer report is cut to the four bytes read, as hidraw does.
+        QCOMPARE(owner.stages, (QList<int>{3, 5, 0, 255, 1}));
+        QCOMPARE(owner.balloons, (QStringList{"Info|text 3 ", "Info|text 5 ", "Info|text 8 ", "Info|text 8 ",
+                                              "Info|text 1 "}));
+        hid->stopNotify();
+        hid->waitNotifyFinished();
+    }
+
+    // A read that fails at once is retried after a pause that doubles up to the read time-out;
+    // the loop carries on when reads work again.
+    void failingNotificationReadsBackOff()
+    {
+        setUpDevice({});
+        QMutex lock;
+        QList<int> pauses;
+        hid->setNotifyPauseFunction([&](int ms) {
+            QMutexLocker guard(&lock);
+            pauses << ms;
+        });
+        emu::control("fail 0 read 8");
+        hid->startNotify(0);
+        QTRY_COMPARE(openHandles(1), 1);
+        const auto pauseCount = [&] {
+            QMutexLocker guard(&lock);
+            return pauses.size();
+        };
+        QTRY_COMPARE(pauseCount(), 8);
+        emu::control("dpi 0 4");
+        QTRY_COMPARE_WITH_TIMEOUT(owner.stages, QList<int>{4}, 3000);
+        hid->stopNotify();
+        hid->waitNotifyFinished();
+        QCOMPARE(pauses, (QList<int>{10, 20, 40, 80, 160, 320, 500, 500}));
+        QCOMPARE(owner.disabled, 0);  // failed reads are not a removal while the interface opens
+    }
+
+    // Every HID call of a transfer gets a handle of its own: the command report too, after the
+    // block was scrambled on the handle opened first.
+    void everyCallOpensTheInterfaceAfresh()
+    {
+        setUpDevice({QStringLiteral("553"), 32, true, QStringLiteral("725194")});
+        uchar a = 0, b = 0, c = 0, d = 0;
+        hid->hid553_83H_GetKeyboardoption(a, b, c, d);
+        uchar dpi[8] = {};
+        hid->hid553_11H_SetDPISet(4, dpi);
+        QStringList ops;
+        for (const LogEntry &e : log())
+            ops << e.op;
+        const QStringList open = {"open", "set_nonblocking"};
+        const QStringList get83 = open + QStringList{"close"} + open + QStringList{"send_feature", "close"}
+                                  + open + QStringList{"get_feature", "close"};
+        const QStringList set11 = open + QStringList{"close"} + open + QStringList{"send_feature", "close"}
+                                  + open + QStringList{"write", "close"};
+        QCOMPARE(ops, get83 + set11);
+        QCOMPARE(state().value("violations").toInt(), 0);
+    }
+
+    // The per-profile commands hold the link from profile 1 to 4: a command queued meanwhile is
+    // dropped instead of overwriting the block between two profile numbers.
+    void perProfileCommandHoldsTheLink()
+    {
+        setUpDevice({QStringLiteral("560"), 32, true, QStringLiteral("Zq81xY")});
+        // Queued while profile 1 goes out, so it comes up at the next transfer's event processing.
+        bool queued = false;
+        hid->setDelayFunction([&](int ms) {
+            delays << ms;
+            if (!queued) {
+                queued = true;
+                QMetaObject::invokeMethod(this, [this] { hid->hid560_02H_SetCurrentProfile(3); },
+                                          Qt::QueuedConnection);
+            }
+        });
+        hid->hid560_03H_SetReportRate(4);
+        QCOMPARE(sentBlocks(), (QList<QByteArray>{block({0x03, 1, 4}), block({0x03, 2, 4}), block({0x03, 3, 4}),
+                                                  block({0x03, 4, 4})}));
+        QCOMPARE(debugLines, QStringList{"cmd Failed 02 "});
+        const QJsonObject s = state();
+        QCOMPARE(s.value("reportRates").toArray().toVariantList(), (QVariantList{4, 4, 4, 4}));
+        QCOMPARE(s.value("currentProfile").toInt(), 1);
+        QCOMPARE(s.value("violations").toInt(), 0);
+        QVERIFY(hid->hidIdle);
+    }
+
+    // A handshake run from event processing while a command runs for another entry is dropped
+    // before it touches the target or the secrecy code.
+    void handshakeInsideACommandKeepsItsTarget()
+    {
+        const QString ini = dir.filePath(QStringLiteral("emu2.ini"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[device0]\nisEncode=true\nsCode=aaaaaa\n[device1]\nisEncode=true\nsCode=bbbbbb\n");
+        f.close();
+        emu::reset(ini.toStdString());
+        QList<QSharedPointer<DevInfo>> table;
+        for (int n = 0; n < 2; ++n) {
+            auto e = QSharedPointer<DevInfo>::create();
+            e->isEncode = true;
+            e->sCode = n == 0 ? QStringLiteral("aaaaaa") : QStringLiteral("bbbbbb");
+            e->path = QStringLiteral("emu:%1:0").arg(n);
+            e->path2 = QStringLiteral("emu:%1:1").arg(n);
+            table << e;
+        }
+        hid->deviceList = table;
+        QVERIFY(hid->chkDeviceIsEnCode(0));
+        startLog();
+        bool answered = true;
+        QMetaObject::invokeMethod(this, [&] { answered = hid->chkDeviceIsEnCode(1); }, Qt::QueuedConnection);
+        uchar macro[128];
+        for (int i = 0; i < 128; ++i)
+            macro[i] = uchar(i);
+        hid->hid553_13H_SetMacroKey(2, macro);
+        QVERIFY(!answered);
+        QCOMPARE(debugLines, QStringList{"cmd Failed 00 "});
+        QCOMPARE(hid->currentIndex, 0);
+        const auto macros = [](int dev) {
+            const QJsonObject s = QJsonDocument::fromJson(QByteArray::fromStdString(
+                emu::control("state " + std::to_string(dev)))).object();
+            return s.value("macros").toArray().at(1).toString().toLatin1();
+        };
+        QCOMPARE(macros(0), QByteArray(reinterpret_cast<char *>(macro), 128).toHex());
+        QCOMPARE(macros(1), QByteArray(128, 0).toHex());
+        for (int dev : {0, 1})
+            QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(emu::control("state " + std::to_string(dev))))
+                         .object().value("violations").toInt(), 0);
+    }
+
+    // A reply shorter than asked for is no reply: the query keeps its preloaded values, the
+    // handshake fails, and a record read keeps only the bytes that arrived.
+    void shortRepliesAreNotTakenAsWhole()
+    {
+        setUpDevice({});
+        uchar a = 7, b = 8, c = 9, d = 10;
+        QCOMPARE(emu::control("reply 0 83112233"), std::string("ok"));
+        hid->hid553_83H_GetKeyboardoption(a, b, c, d);
+        QCOMPARE(QList<int>({a, b, c, d}), QList<int>({7, 8, 9, 10}));
+        QCOMPARE(emu::control("reply 0 -"), std::string("ok"));
+        QVERIFY(!hid->chkDeviceIsEnCode(0));
+        QVERIFY(hid->chkDeviceIsEnCode(0));  // a whole reply passes again
+
+        // The mouse sends 16-byte reports where the table expects 32.
+        setUpDevice({QStringLiteral("560"), 16, false, QStringLiteral("725194")}, 32);
+        const QByteArray stored = QByteArray::fromHex(state().value("profiles").toArray().at(1).toString().toLatin1());
+        QByteArray record(128, char(0x5A));
+        hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 1);
+        QCOMPARE(record.left(16), stored.left(16));
+        QCOMPARE(record.mid(16), QByteArray(112, char(0x5A)));
+        QCOMPARE(log("read").size(), 1);
+        QVERIFY(hid->hidIdle);
     }
 };
 

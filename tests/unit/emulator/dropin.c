@@ -124,9 +124,10 @@ int main(int argc, char **argv)
     const char *controlPath = getenv("QUILLON_EMU_CONTROL");
     if (controlPath) {
         char answer[256] = "";
+        /* A report reaches the handles open when it is sent. */
+        hid_device *n = hid_open_path("emu:0:1");
         CHECK(control(controlPath, "dpi 0 4\n", answer, sizeof answer) == 0 && strcmp(answer, "ok") == 0,
               "control socket %s answered '%s'", controlPath, answer);
-        hid_device *n = hid_open_path("emu:0:1");
         unsigned char note[8] = {0};
         CHECK(n && hid_read_timeout(n, note, sizeof note, 2000) == 4 && note[0] == 0x06 && note[1] == 0x07
                   && note[3] == 4,

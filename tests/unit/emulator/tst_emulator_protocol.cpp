@@ -455,7 +455,7 @@ void TestEmulatorProtocol::factoryState()
 {
     const QRegularExpression lowerHex("^([0-9a-f]{2})*$");
     const QStringList common = {"dev", "family", "vid", "pid", "reportLength", "isEncode", "sCode", "plugged",
-                                "violations", "lastViolation", "payloadPending", "inputQueued", "keyboardOption",
+                                "violations", "lastViolation", "payloadPending", "inputQueued", "openHandles", "keyboardOption",
                                 "keyMatrices", "macros"};
     const QStringList only553 = {"reportRate", "currentKeyMatrix", "gunData", "currentDpiStage", "fixColor",
                                  "rgbEffect", "ledColors", "dpiCount", "dpiTable"};

@@ -126,11 +126,16 @@ void TestEmulatorRuntime::notifications()
     QCOMPARE(emu::control("dpi 0 9"), std::string("ok"));
     if (notifyIface == 1)
         QCOMPARE(read(cmd.get(), 0), QByteArray());  // nothing on the command interface
-    // Queued in order, read across reopened handles as the link does.
+    // Queued in order for the handle that was open; a handle opened later sees neither, and what
+    // the first had not read goes with it when it closes.
     QCOMPARE(read(note.get(), 100).toHex(), QByteArray("06070005"));
-    note = open(0, notifyIface);
-    QCOMPARE(read(note.get(), 100).toHex(), QByteArray("06070009"));
-    QCOMPARE(read(note.get(), 0), QByteArray());
+    Handle later = open(0, notifyIface);
+    QCOMPARE(read(later.get(), 0), QByteArray());
+    // (With one interface the command handle holds its own copies too.)
+    QCOMPARE(state(0)["inputQueued"].toArray()[notifyIface].toInt(), notifyIface == 1 ? 1 : 3);
+    note.reset();
+    QCOMPARE(state(0)["inputQueued"].toArray()[notifyIface].toInt(), notifyIface == 1 ? 0 : 2);
+    note = std::move(later);
 
     QCOMPARE(emu::control("dpi 0 5"), std::string("ok"));
     QCOMPARE(send(cmd.get(), block(getStage)), 9);
