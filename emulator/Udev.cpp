@@ -99,14 +99,17 @@ int udev_monitor_enable_receiving(struct udev_monitor *m)
 {
     if (!m)
         return -22;
+    // As a netlink socket bound only now: nothing raised before is received.
+    emu::HotplugEvent dropped;
+    while (emu::hotplugNext(m->listener, dropped)) {
+    }
     m->receiving = true;
     return 0;
 }
 
 int udev_monitor_get_fd(struct udev_monitor *m) { return m ? emu::hotplugFd(m->listener) : -22; }
 
-// Never blocks: the next event that passes the filter, or NULL. Events raised before receiving
-// was enabled are not received, as on a netlink socket not yet bound.
+// Never blocks: the next event that passes the filter, or NULL.
 struct udev_device *udev_monitor_receive_device(struct udev_monitor *m)
 {
     if (!m)

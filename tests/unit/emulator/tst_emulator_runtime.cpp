@@ -3,6 +3,8 @@
 #include "EmuTestSupport.h"
 
 #include <QElapsedTimer>
+#include <libudev.h>
+#include <poll.h>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <atomic>
@@ -93,6 +95,11 @@ private slots:
     void logLines();
     void logLinesStayWholeAcrossThreads();
     void controlSocket();
+    void inputReportsGoToEveryOpenHandle();
+    void recordIsSentPerPoll();
+    void rawReplyAndMissedCommands();
+    void closeUnderAReadIsAViolation();
+    void hotplugReachesUdevMonitors();
 };
 
 void TestEmulatorRuntime::notifications_data()
@@ -273,6 +280,12 @@ void TestEmulatorRuntime::controlErrors_data()
     QTest::newRow("bad count") << "fail 0 read -1" << "error usage: fail N OP COUNT";
     QTest::newRow("negative device") << "plug -1" << "error usage: plug N";
     QTest::newRow("blanks around") << "  plug   0  " << "ok";
+    QTest::newRow("input odd hex") << "input 0 1 060" << "error usage: input N IFACE HEX";
+    QTest::newRow("input no interface") << "input 0 2 06" << "error device 0 has no interface 2";
+    QTest::newRow("input none") << "input 0 1 -" << "error usage: input N IFACE HEX";
+    QTest::newRow("reply too long") << "reply 0 000102030405060708" << "error usage: reply N HEX";
+    QTest::newRow("reply not hex") << "reply 0 zz" << "error usage: reply N HEX";
+    QTest::newRow("mute count") << "mute 0 x" << "error usage: mute N COUNT";
 }
 
 void TestEmulatorRuntime::controlErrors()
@@ -415,6 +428,133 @@ void TestEmulatorRuntime::controlSocket()
     emu::stopControl();
     QVERIFY(::access(path.c_str(), F_OK) != 0);
     QVERIFY(!ControlClient(path).connected);
+}
+
+
+// hidraw's rule: each handle open on the interface gets its own copy of a report as it arrives;
+// a handle opened later gets nothing of it.
+void TestEmulatorRuntime::inputReportsGoToEveryOpenHandle()
+{
+    emu::reset();
+    Handle a = open(0, 1), b = open(0, 1), cmd = open(0, 0);
+    QCOMPARE(emu::control("input 0 1 0102ff"), std::string("ok"));
+    QCOMPARE(emu::control("dpi 0 6"), std::string("ok"));
+    Handle late = open(0, 1);
+    QCOMPARE(state(0)["openHandles"].toArray().toVariantList(), (QVariantList{1, 3}));
+    QCOMPARE(state(0)["inputQueued"].toArray().toVariantList(), (QVariantList{0, 4}));
+    for (hid_device *h : {a.get(), b.get()}) {
+        QCOMPARE(read(h, 0).toHex(), QByteArray("0102ff"));
+        QCOMPARE(read(h, 0).toHex(), QByteArray("06070006"));
+        QCOMPARE(read(h, 0), QByteArray());
+    }
+    QCOMPARE(read(late.get(), 0), QByteArray());
+    QCOMPARE(read(cmd.get(), 0), QByteArray());
+    QCOMPARE(emu::control("input 0 0 aa"), std::string("ok"));
+    QCOMPARE(read(cmd.get(), 0).toHex(), QByteArray("aa"));
+
+    // Nobody listening: the report is lost.
+    a.reset(), b.reset(), late.reset();
+    QCOMPARE(emu::control("dpi 0 2"), std::string("ok"));
+    Handle again = open(0, 1);
+    QCOMPARE(read(again.get(), 0), QByteArray());
+    QCOMPARE(emu::control("unplug 0"), std::string("ok"));
+    QCOMPARE(emu::control("input 0 1 01").substr(0, 5), std::string("error"));
+}
+
+// The record of 8CH waits in the mouse until the host polls: a handle opened after the command
+// (the link reopens before every call) still reads it whole.
+void TestEmulatorRuntime::recordIsSentPerPoll()
+{
+    Ini file("[device0]\nfamily=560\n");
+    emu::reset(file.path);
+    Handle h = open(0, 0);
+    QCOMPARE(send(h.get(), block(QByteArray::fromHex("8c01"))), 9);
+    h = open(0, 0);
+    QCOMPARE(reply(h.get()), block(QByteArray::fromHex("8c01")));
+    QByteArray record;
+    for (int i = 0; i < 4; ++i) {
+        h = open(0, 0);
+        record += read(h.get(), 0, 33);
+    }
+    QCOMPARE(record.toHex(), state(0)["profiles"].toArray()[1].toString().toLatin1());
+    QCOMPARE(read(h.get(), 0), QByteArray());
+}
+
+void TestEmulatorRuntime::rawReplyAndMissedCommands()
+{
+    emu::reset();
+    Handle h = open(0, 0);
+    QCOMPARE(send(h.get(), block(QByteArray::fromHex("0b03"))), 9);
+    QCOMPARE(emu::control("reply 0 8b"), std::string("ok"));
+    unsigned char buf[9] = {0};
+    QCOMPARE(hid_get_feature_report(h.get(), buf, sizeof buf), 2);  // once, exactly these bytes
+    QCOMPARE(int(buf[1]), 0x8b);
+    QCOMPARE(emu::control("reply 0 -"), std::string("ok"));
+    QCOMPARE(hid_get_feature_report(h.get(), buf, sizeof buf), 1);
+    QCOMPARE(hid_get_feature_report(h.get(), buf, sizeof buf), 9);
+
+    QCOMPARE(emu::control("mute 0 1"), std::string("ok"));
+    QCOMPARE(send(h.get(), block(QByteArray::fromHex("0b05"))), 9);  // missed
+    QCOMPARE(send(h.get(), block(QByteArray::fromHex("8b"))), 9);
+    QCOMPARE(reply(h.get()), block(QByteArray::fromHex("8b03")));
+    QCOMPARE(state(0)["violations"].toInt(), 0);
+}
+
+// Closing a handle another thread reads from is the caller's fault: counted, and the read ends.
+void TestEmulatorRuntime::closeUnderAReadIsAViolation()
+{
+    emu::reset();
+    hid_device *h = hid_open_path("emu:0:1");
+    QVERIFY(h);
+    auto reader = std::async(std::launch::async, [h] {
+        unsigned char buf[8];
+        return hid_read_timeout(h, buf, sizeof buf, 5000);
+    });
+    QTest::qWait(200);  // the reader is waiting by now
+    hid_close(h);
+    QVERIFY(reader.wait_for(std::chrono::seconds(3)) == std::future_status::ready);
+    QCOMPARE(reader.get(), -1);
+    QCOMPARE(state(0)["violations"].toInt(), 1);
+    QCOMPARE(state(0)["lastViolation"].toString(), QStringLiteral("handle closed while a read waits on it"));
+}
+
+void TestEmulatorRuntime::hotplugReachesUdevMonitors()
+{
+    emu::reset();
+    QVERIFY(!udev_monitor_new_from_netlink(udev_new(), "bogus"));
+    udev *u = udev_new();
+    udev_monitor *hidraw = udev_monitor_new_from_netlink(u, "udev");
+    udev_monitor *input = udev_monitor_new_from_netlink(u, "udev");
+    QVERIFY(hidraw && input);
+    QCOMPARE(udev_monitor_filter_add_match_subsystem_devtype(hidraw, "hidraw", nullptr), 0);
+    QCOMPARE(udev_monitor_filter_add_match_subsystem_devtype(input, "input", nullptr), 0);
+    QCOMPARE(emu::control("unplug 0"), std::string("ok"));  // before receiving: not seen
+    QCOMPARE(udev_monitor_enable_receiving(hidraw), 0);
+    QCOMPARE(udev_monitor_enable_receiving(input), 0);
+    QVERIFY(!udev_monitor_receive_device(hidraw));
+
+    const auto events = [](udev_monitor *m) {
+        QStringList got;
+        while (udev_device *d = udev_monitor_receive_device(m)) {
+            got << QStringLiteral("%1 %2 %3").arg(udev_device_get_action(d), udev_device_get_subsystem(d),
+                                                  udev_device_get_devnode(d));
+            udev_device_unref(d);
+        }
+        return got;
+    };
+    pollfd p{udev_monitor_get_fd(hidraw), POLLIN, 0};
+    QCOMPARE(::poll(&p, 1, 0), 0);
+    QCOMPARE(emu::control("plug 0"), std::string("ok"));
+    QCOMPARE(emu::control("plug 0"), std::string("ok"));  // already plugged: no event
+    QCOMPARE(::poll(&p, 1, 0), 1);
+    QCOMPARE(events(hidraw), (QStringList{"add hidraw emu:0:0", "add hidraw emu:0:1"}));
+    QCOMPARE(::poll(&p, 1, 0), 0);
+    QCOMPARE(emu::control("unplug 0"), std::string("ok"));
+    QCOMPARE(events(hidraw), (QStringList{"remove hidraw emu:0:0", "remove hidraw emu:0:1"}));
+    QCOMPARE(events(input), QStringList{});
+    udev_monitor_unref(hidraw);
+    udev_monitor_unref(input);
+    udev_unref(u);
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorRuntime)
