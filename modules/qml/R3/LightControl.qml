@@ -531,6 +531,14 @@ Rectangle {
         RectInput {
             id: field
             objectName: rgb.objectName + "Field"
+            // The input itself is transparent: a field frame shows where to type.
+            Rectangle {
+                anchors.fill: parent
+                z: -1
+                radius: 2
+                color: root.colorGray0
+                border.color: field.activeFocus ? root.colorOrange : root.colorGray1
+            }
             maxValue: 255
             minValue: 0
             textValue: "255"
