@@ -115,13 +115,13 @@ Item {
         function test_handlePositionGivesItsColour_data() {
             return [
                 { tag: "left end", p: 0, color: "#ff0000", rgb: ["255", "0", "0"] },
-                { tag: "part 0", p: 16, color: "#ff7b00", rgb: ["255", "123", "0"] },
-                { tag: "part 1 start", p: 33, color: "#ffff00", rgb: ["255", "255", "0"] },
-                { tag: "part 1", p: 50, color: "#7cff00", rgb: ["124", "255", "0"] },
-                { tag: "part 2", p: 70, color: "#00ff1e", rgb: ["0", "255", "30"] },
-                { tag: "part 3 start", p: 99, color: "#00ffff", rgb: ["0", "255", "255"] },
-                { tag: "part 4", p: 140, color: "#3d00ff", rgb: ["61", "0", "255"] },
-                { tag: "part 5 end", p: 197, color: "#ff0008", rgb: ["255", "0", "8"] },
+                { tag: "sixth 1", p: 16, color: "#ff7b00", rgb: ["255", "123", "0"] },
+                { tag: "sixth 2 start", p: 33, color: "#ffff00", rgb: ["255", "255", "0"] },
+                { tag: "sixth 2", p: 50, color: "#7cff00", rgb: ["124", "255", "0"] },
+                { tag: "sixth 3", p: 70, color: "#00ff1e", rgb: ["0", "255", "30"] },
+                { tag: "sixth 4 start", p: 99, color: "#00ffff", rgb: ["0", "255", "255"] },
+                { tag: "sixth 5", p: 140, color: "#3d00ff", rgb: ["61", "0", "255"] },
+                { tag: "sixth 6 end", p: 197, color: "#ff0008", rgb: ["255", "0", "8"] },
                 { tag: "right end", p: 198, color: "#ffffff", rgb: ["255", "255", "255"] },
                 { tag: "past the end", p: 400, color: "#ffffff", rgb: ["255", "255", "255"] }
             ]
@@ -201,7 +201,7 @@ Item {
             compare(block(panel, 2).Accessible.description, "#ff0000")
             compare(rgbTexts(panel), ["255", "0", "0"])
             verify(!panel.isSave)                       // only the release marks it unsaved
-            mouseMove(top, start.x + 1, start.y)           // one past where it started: part 2
+            mouseMove(top, start.x + 1, start.y)           // one past where it started: third sixth
             compare(handle.x, bar.x - 8 + 66)
             compare(block(panel, 2).Accessible.description, "#00ff00")
             mouseRelease(top, start.x + 1, start.y)
