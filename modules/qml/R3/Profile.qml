@@ -106,7 +106,14 @@ Item {
             currentIndex = row
     }
 
+    // Rows are read by init(); without them a new row would take the standard profile's number.
+    function ensureRows() {
+        if (profileDataModel0.count === 0)
+            init()
+    }
+
     function newProfile() {
+        ensureRows()
         var list = rows()
         if (list.length >= ProfileRules.maxRows)
             return
@@ -118,6 +125,7 @@ Item {
     }
 
     function importProfile() {
+        ensureRows()
         var list = rows()
         if (list.length < ProfileRules.maxRows) {
             appendRow(ProfileRules.freeName(list), ProfileRules.freeNumber(list))
