@@ -152,7 +152,7 @@ Item {
             compare(shownNames(), ["Macro_0"])
             compare(ed.macroNumber_lv, -1)
             compare(findChild(pg, "keyAssigmentMain").macroNames, ["Macro_0"])
-            makeEditor(["A", "B", "loadervintor"])
+            makeEditor(["A", "B", "loadervintor", "../setting/p1", "A", ""])
             compare(shownNames(), ["A", "B", "loadervintor"])
         }
 

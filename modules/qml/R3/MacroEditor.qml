@@ -164,8 +164,8 @@ Item {
         if (list.length === 2 && list[1] === "loadervintor")
             list.pop()
         for (var j = 0; j < list.length && nameModel.count < 100; ++j) {
-            // A hand-edited list may name a macro twice; one row per name.
-            if (names().indexOf(list[j]) < 0)
+            // A hand-edited list may name a macro twice, or name no file of the macro folder.
+            if (names().indexOf(list[j]) < 0 && M.isUsableName(list[j]))
                 nameModel.append({ textValue: list[j], no: 0, macroType: 0 })
         }
         handNamesOver(true)
