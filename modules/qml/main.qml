@@ -28,8 +28,6 @@ Item {
     property int currentProfileNo: 0
     // Current DPI stage, 0-based, as the mouse reports it (shown by the DPI panel).
     property alias currentDPIStage: dpiSettingMain.currentDPI
-    // Named profiles of the title-bar drop-down: [{ name, number }], from the stored name list.
-    property var profileEntries: []
 
     // Look shared by every page.
     property color colorGray0: "#1a1a1a"
@@ -53,8 +51,10 @@ Item {
     // Something in the key list, the DPI panel or the lighting panel is not saved yet.
     readonly property bool unsaved: keyMatrixMain.isSave || dpiSettingMain.isSave
                                     || lightControlMain.isSave
-    // The dialog shown over the mask, or null.
-    property Item openDialogItem: null
+    // Some dialog is open over the page (the mask lies under it).
+    readonly property bool dialogOpen: keyAssigmentMain.visible || macroEditorMain.visible
+                                       || gunControlMain.visible || profileMain.visible
+                                       || systemSettingMain.visible || resetDialog.visible
 
     signal msg_KB(bool isDown, int usbCode)
     signal msg_MS(bool isDown, var code, var x, var y)
@@ -117,23 +117,26 @@ Item {
             keyAssigmentMain.keyAssigmentLang = ui_View.getLangStrings("keyAssigment", language)
             dpiSettingMain.dpiSettingLang = ui_View.getLangStrings("dpiSetting", language)
             lightControlMain.lightControlLang = ui_View.getLangStrings("lightControl", language)
-            pageLang.macroEditor = ui_View.getLangStrings("macroEditor", language)
-            pageLang.systemSetting = ui_View.getLangStrings("systemSetting", language)
-            pageLang.gunControl = ui_View.getLangStrings("gunControl", language)
-            pageLang.profile = ui_View.getLangStrings("profile", language)
+            macroEditorMain.macroEditorLang = ui_View.getLangStrings("macroEditor", language)
+            systemSettingMain.systemSettingLang = ui_View.getLangStrings("systemSetting", language)
+            gunControlMain.gunControlLang = ui_View.getLangStrings("gunControl", language)
+            profileMain.profileLang = ui_View.getLangStrings("profile", language)
             _KeyCodeString.keyCodeStr = ui_View.getLangStrings("keyCode", language)
             // Asking for "other" also sets the texts of the DPI-switch notices.
             ui_View.getLangStrings("other", language)
 
             reportRateMain.init(false)
-            loadProfileNames()
+            profileMain.init()
             currentProfileNo = toInt(ui_View.getGlobalData("mouse/profileNo"), 0, 5, 0)
             ui_View.setCurrentProfile(currentProfileNo)
 
+            macroEditorMain.init()
+            gunControlMain.init()
             keyAssigmentMain.init()
             keyMatrixMain.init(false, false)
             dpiSettingMain.init(false, false)
             lightControlMain.init(false, false)
+            systemSettingMain.init(false, false)
 
             isPownOn = true
         }
@@ -184,29 +187,6 @@ Item {
         helpMenu.closeMenu()
     }
 
-    // Profile names are stored as the name followed by the profile's digit ("Standard0"); a
-    // two-item list ending in the sentinel holds one name.
-    function loadProfileNames() {
-        var names = ui_View.getNameList(2)
-        if (names.length === 2 && String(names[1]) === "loadervintor")
-            names = [names[0]]
-        var entries = []
-        for (var i = 0; i < names.length; ++i) {
-            var text = String(names[i])
-            var digit = text.length > 1 ? Number(text.charAt(text.length - 1)) : NaN
-            if (Number.isInteger(digit) && digit >= 0 && digit <= 5)
-                entries.push({ name: text.slice(0, -1), number: digit })
-        }
-        profileEntries = entries
-    }
-
-    function profileEntryIndex(number) {
-        for (var i = 0; i < profileEntries.length; ++i)
-            if (profileEntries[i].number === number)
-                return i
-        return -1
-    }
-
     // Makes another profile current: the pages show it and the mouse gets all of it.
     function changeProfile(number) {
         if (number === currentProfileNo)
@@ -216,6 +196,13 @@ Item {
         currentProfileNo = number
         ui_View.setGlobalData("mouse/profileNo", number)
         ui_View.setCurrentProfile(number)
+        sendProfile()
+        controlUIEnable(true)
+    }
+
+    // The pages read the current profile again and send all of it to the mouse. Whatever was
+    // unsaved belonged to what the pages showed before, so nothing is left unsaved.
+    function sendProfile() {
         keyMatrixMain.isSave = false
         dpiSettingMain.isSave = false
         lightControlMain.isSave = false
@@ -223,10 +210,19 @@ Item {
         reportRateMain.init(true)
         dpiSettingMain.init(true, false)
         lightControlMain.init(true, false)
+        systemSettingMain.init(true, false)
         if (isGun) {
             ui_View.mouseSwitchKeyMatrix(1)
             ui_View.mouseResetKeyMatrix()
         }
+    }
+
+    // A profile file was replaced by an import: when it is the current one, show and send it.
+    function profileReplaced(number) {
+        if (number !== currentProfileNo)
+            return
+        controlUIEnable(false)
+        sendProfile()
         controlUIEnable(true)
     }
 
@@ -262,24 +258,32 @@ Item {
         reportRateMain.init(true)
         dpiSettingMain.init(true, false)
         lightControlMain.init(true, false)
+        systemSettingMain.init(true, false)
         if (isGun) {
             ui_View.mouseSwitchKeyMatrix(1)
             ui_View.mouseResetKeyMatrix()
         }
         ui_View.mouseSetCurrentDPI(2)
         currentDPIStage = 1
+        gunControlMain.resetData()
         controlUIEnable(true)
     }
 
-    // Dialogs open centred over the dark mask, one at a time.
-    function openDialog(dialog) {
+    // Dialogs open centred over the dark mask.
+    function showDialog(dialog) {
         mainFocus()
-        openDialogItem = dialog
+        dialog.show()
     }
     function closeDialog() {
-        if (openDialogItem === resetDialog)
-            resetDialog.close()
-        openDialogItem = null
+        resetDialog.close()
+    }
+    // A press on the mask takes the input focus from the dialogs.
+    function dialogsFocus() {
+        macroEditorMain.macroEditorFocus()
+        profileMain.profileFocus()
+        gunControlMain.gunControlFocus()
+        lightControlMain.lightControlFocus()
+        systemSettingMain.systemSettingFocus()
     }
 
     function openKeyAssignment(index) {
@@ -288,7 +292,7 @@ Item {
             mouseMain.selectKey = -1
             return
         }
-        openDialog(keyAssigmentMain)
+        mainFocus()
         keyAssigmentMain.show(index)
     }
 
@@ -327,10 +331,10 @@ Item {
         }
         ui_View.modifyMacroNameUpdateProfile(oldName, newName)
     }
-    function macroChanged(name, sendMacro) {
+    function macroChanged(name) {
         var keys = keysWithMacro(name)
         for (var i = 0; i < keys.length; ++i)
-            sendMacro(keys[i], name)
+            macroEditorMain.sendMacro(keys[i], name)
     }
 
     onVisibleChanged: console.debug(lcUi, "root visible", visible)
@@ -369,15 +373,6 @@ Item {
         }
     }
 
-    // Texts of the dialogs that open over the page, kept until those dialogs exist.
-    QtObject {
-        id: pageLang
-        property var macroEditor: []
-        property var systemSetting: []
-        property var gunControl: []
-        property var profile: []
-    }
-
     KeyCodeString {
         id: _KeyCodeString
     }
@@ -404,7 +399,7 @@ Item {
             objectName: "keyMatrixMain"
             onEnterBtn: function (index) { mouseMain.selectKey = index }
             onLeaveBtn: function (index) {
-                if (root.openDialogItem !== keyAssigmentMain)
+                if (!keyAssigmentMain.visible)
                     mouseMain.selectKey = -1
             }
             onClickBtn: function (index) { root.openKeyAssignment(index) }
@@ -489,7 +484,7 @@ Item {
             objectName: "mainResetButton"
             textValue: root.mainText(5)
             onClicked: {
-                root.openDialog(resetDialog)
+                root.mainFocus()
                 resetDialog.open()
             }
         }
@@ -526,24 +521,9 @@ Item {
             y: 16
             width: 144
             accessibleName: "Profile"
-            mdItems: profileModel
-            count: profileModel.count
-            currentSelect: root.profileEntryIndex(root.currentProfileNo)
-            onValueChange: function (index) {
-                if (index >= 0 && index < root.profileEntries.length)
-                    root.changeProfile(root.profileEntries[index].number)
-            }
-            ListModel {
-                id: profileModel
-            }
-            Connections {
-                target: root
-                function onProfileEntriesChanged() {
-                    profileModel.clear()
-                    for (var i = 0; i < root.profileEntries.length; ++i)
-                        profileModel.append({ textValue: root.profileEntries[i].name })
-                }
-            }
+            mdItems: profileMain.profileDataModel0
+            currentSelect: Math.max(0, profileMain.rowOfProfile(root.currentProfileNo))
+            onValueChange: function (index) { profileMain.activateRow(index) }
         }
         Row {
             x: 920
@@ -599,14 +579,14 @@ Item {
         objectName: "dialogMask"
         anchors.fill: parent
         color: root.maskColor
-        visible: root.openDialogItem !== null
+        visible: root.dialogOpen
         z: 45
         MouseArea {
             anchors.fill: parent
             property point pressPoint
             onPressed: function (mouse) {
                 pressPoint = Qt.point(mouse.x, mouse.y)
-                lightControlMain.lightControlFocus()
+                root.dialogsFocus()
             }
             onPositionChanged: function (mouse) {
                 if (!pressed)
@@ -621,36 +601,39 @@ Item {
         id: keyAssigmentMain
         objectName: "keyAssigmentMain"
         z: 50
-        onClosed: {
-            if (root.openDialogItem === keyAssigmentMain)
-                root.openDialogItem = null
-            mouseMain.selectKey = -1
-        }
+        onClosed: mouseMain.selectKey = -1
+        onOpenMacroEditor: root.showDialog(macroEditorMain)
     }
 
+    // Opened from the key-assignment dialog too, so it lies above it.
     MacroEditor {
         id: macroEditorMain
         objectName: "macroEditorMain"
-        z: 50
-        onClosed: root.dialogClosed(macroEditorMain)
+        z: 51
+        onDeleteMacro: function (macroName) { root.macroDeleted(macroName) }
+        onModifyMacroName: function (oldMacroName, newMacroName) {
+            root.macroRenamed(oldMacroName, newMacroName)
+        }
+        onModifyMacroData: function (macroName) { root.macroChanged(macroName) }
     }
     GunControl {
         id: gunControlMain
         objectName: "gunControlMain"
         z: 50
-        onClosed: root.dialogClosed(gunControlMain)
     }
     Profile {
         id: profileMain
         objectName: "profileMain"
         z: 50
-        onClosed: root.dialogClosed(profileMain)
+        profileNo: root.currentProfileNo
+        onChangeProfile: function (tmpProfileNo) { root.changeProfile(tmpProfileNo) }
+        onProfileLoaded: function (number) { root.profileReplaced(number) }
+        onClosed: profileList.closeMenu()
     }
     SystemSetting {
         id: systemSettingMain
         objectName: "systemSettingMain"
         z: 50
-        onClosed: root.dialogClosed(systemSettingMain)
     }
 
     ResetDialog {
@@ -681,16 +664,6 @@ Item {
         z: 100
         visible: root.busy
         running: root.busy
-    }
-
-    // Opens one of the dialogs that show themselves centred (show()) and report closed().
-    function showDialog(dialog) {
-        openDialog(dialog)
-        dialog.show()
-    }
-    function dialogClosed(dialog) {
-        if (openDialogItem === dialog)
-            openDialogItem = null
     }
 
     component PanelTitle: Text {

@@ -43,28 +43,7 @@ def encode(events, repeat):
     return out + [0, 0]
 
 
-class _AppFolder(str):
-    """The program's folder that, called, answers the program's accessible application (the
-    page harness names both "app": its folder attribute hides the method)."""
-
-    def __new__(cls, path, session):
-        self = super().__new__(cls, path)
-        self.session = session
-        return self
-
-    def __call__(self, timeout=20):
-        return PageSession.app(self.session, timeout)
-
-
 class MacroSession(PageSession):
-    @property
-    def app(self):
-        return self._app_folder
-
-    @app.setter
-    def app(self, path):
-        self._app_folder = _AppFolder(path, self)
-
     def macro_dir(self):
         return os.path.join(self.app, "modules", "macro")
 

@@ -102,7 +102,7 @@ class PageSession(e2e.Session):
 
     # ---- the accessibility tree ----
 
-    def app(self, timeout=20):
+    def app_node(self, timeout=20):
         def find():
             desktop = pyatspi.Registry.getDesktop(0)
             for i in range(desktop.childCount):
@@ -115,7 +115,7 @@ class PageSession(e2e.Session):
         return a
 
     def nodes(self, root=None):
-        stack = [root or self.app()]
+        stack = [root or self.app_node()]
         while stack:
             n = stack.pop()
             if n is None:
@@ -213,7 +213,7 @@ def start_connected(s, family="553", **emu):
     s.emulate(keys)
     s.start()
     e2e.connected(s)
-    s.app()
+    s.app_node()
 
 
 def window_origin(s):
@@ -343,15 +343,17 @@ def dpi_stages(s, family):
     for i in (4, 5, 6, 7, 8):
         check(not s.find_all(f"DPI {i}", "slider", showing=True), f"slider DPI {i} still shown")
     slider = s.find("DPI 2", "slider")
-    s.set_value(slider, 2500)
-    check(wait_until(lambda: slider.description == "2500", 3),
+    # The slider's value is the knob position 3 ... 161; the panel shows DPI for it
+    # (shipped range 200 ... 12000 in steps of 50): position 30 is 2200 DPI.
+    s.set_value(slider, 30)
+    check(wait_until(lambda: slider.description == "2200", 3),
           f"DPI 2 shows {slider.description!r}")
     s.press_name("Save", "push button")
     stored = wait_until(lambda: s.profile_value("mouse/dpiValueArray") if s.profile_value(
         "mouse/currentDpiCount") == "3" else None, 5)
     check(stored, f"currentDpiCount is {s.profile_value('mouse/currentDpiCount')!r}")
     values = [int(v) for v in stored.split(",")]
-    check(values[1] == 2500, f"stored DPI values {values}")
+    check(values[1] == 2200, f"stored DPI values {values}")
     # Sensor 3360: register = DPI / 100 - 1.
     registers = [v // 100 - 1 for v in values]
     st = s.state()
@@ -394,10 +396,9 @@ def lighting(s, is55328):
     start_connected(s)
     s.choose("Light", "Static")
     s.press_name("Color 1")
-    for name, value in (("R", "10"), ("G", "20"), ("B", "30")):
-        field = s.find(name)
-        s.set_text(field, value)
-        s.press(field)   # ends the input like Enter
+    # Qt Quick offers no editable-text interface: each input has a number twin of its name.
+    for name, value in (("R", 10), ("G", 20), ("B", 30)):
+        s.set_value(s.find(name, "spin button"), value)
     s.press_name("Save", "push button")
     check(wait_until(lambda: (s.profile_value("mouse/lightValue") or "").startswith("0,"), 5),
           f"lightValue {s.profile_value('mouse/lightValue')!r}")

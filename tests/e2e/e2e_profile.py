@@ -18,27 +18,8 @@ from e2e import CaseFailed, check, wait_until  # noqa: E402
 from e2e_page import PageSession, no_qml_errors, start_connected  # noqa: E402
 
 
-class _AppFolder(str):
-    """The program's folder that, called, answers the program's accessible application (the
-    page harness names both "app")."""
-
-    def __new__(cls, path, session):
-        self = super().__new__(cls, path)
-        self.session = session
-        return self
-
-    def __call__(self, timeout=20):
-        return PageSession.app(self.session, timeout)
-
-
 class ProfileSession(PageSession):
-    @property
-    def app(self):
-        return self._app_folder
-
-    @app.setter
-    def app(self, path):
-        self._app_folder = _AppFolder(path, self)
+    """The page session; the profile cases need nothing more of it."""
 
 
 CASES = {}

@@ -28,7 +28,9 @@ Item {
             ui_View.profile = profile || {}
             ui_View.langs = { "main": ["Editor", "Macro Editor", "Gun Editor", "Report Rate",
                                        "Config", "Reset", "Reset factory setting", "Cancel", "OK",
-                                       "System setting", "Save", "", "", "", ""] }
+                                       "System setting", "Save", "", "", "", ""],
+                             "profile": ["config", "New", "Import", "Delete", "Export",
+                                         "Standard"] }
             var p = createTemporaryObject(page, top)
             p.initUI()
             p.setProtectUI(0)
