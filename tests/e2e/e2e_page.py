@@ -253,7 +253,15 @@ def hex_at(hexstr, index, size=1):
     return hexstr[2 * index:2 * (index + size)]
 
 
-def dialog_open(s, name="keyAssigmentMain"):
+def page_button(s, name):
+    """The button of that name lowest on the screen: the bottom bar's, where panels have one
+    of the same name."""
+    buttons = s.find_all(name, "push button", showing=True)
+    check(buttons, f"no button {name!r}")
+    return max(buttons, key=lambda n: n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
+
+
+def dialog_open(s):
     """Whether a dialog of the page is on screen (found by its accessible dialog role)."""
     return any(s.showing(n) for n in s.nodes() if n.getRoleName() == "dialog")
 
@@ -394,18 +402,19 @@ def lighting(s, is55328):
     if is55328:
         s.set_global({"mouse/is55328": "true"})
     start_connected(s)
-    s.choose("Light", "Static")
+    s.choose("Light", "Wave")
     s.press_name("Color 1")
     # Qt Quick offers no editable-text interface: each input has a number twin of its name.
     for name, value in (("R", 10), ("G", 20), ("B", 30)):
         s.set_value(s.find(name, "spin button"), value)
     s.press_name("Save", "push button")
-    check(wait_until(lambda: (s.profile_value("mouse/lightValue") or "").startswith("0,"), 5),
+    check(wait_until(lambda: (s.profile_value("mouse/lightValue") or "") == "5, 0, 4", 5),
           f"lightValue {s.profile_value('mouse/lightValue')!r}")
     colours = [int(v) for v in s.profile_value("mouse/colorValue").split(",")]
     check(colours[:3] == [10, 20, 30], f"colour 1 stored as {colours[:3]}")
     st = s.state()
-    check(st["rgbEffect"][:2] == "00", f"effect on the mouse {st['rgbEffect']}")
+    # Wave at speed 0 and full brightness: mode 5, level FF, speed byte 10.
+    check(st["rgbEffect"] == "05ff0a", f"effect on the mouse {st['rgbEffect']}")
     if is55328:
         # Without the eighth colour this model takes the first colour as its fixed colour.
         check(colours[21:24] == [0, 0, 0], f"block 8 stored as {colours[21:24]}")
@@ -431,7 +440,7 @@ def case_factory_reset(s):
     s.set_profile({"mouse/reportRate": "0", "mouseKeyMatrix/5": "6, 0, 148, 1"})
     start_connected(s)
     calls_before = len(s.command_blocks())
-    s.press_name("Reset", "push button")
+    s.press(page_button(s, "Reset"))
     check(wait_until(lambda: dialog_open(s), 5), "no confirmation")
     s.press_name("OK", "push button")
     check(wait_until(lambda: not dialog_open(s), 5), "the confirmation stayed open")

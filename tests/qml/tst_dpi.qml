@@ -50,6 +50,9 @@ Item {
                 { tag: "between steps", stored: 810, shown: "800", pos: 20 },
                 { tag: "above the range", stored: 9000, shown: "6000", pos: 161 },
                 { tag: "below the range", stored: 50, shown: "200", pos: 3 },
+                // One knob step spans more than one DPI step: the stored value still shows.
+                { tag: "coarse knob steps", stored: 500, shown: "500", pos: 8,
+                  globals: { "mouse/minDPI": "200", "mouse/maxDPI": "12000", "mouse/dpiBase": "50" } },
                 { tag: "other range", stored: 1600, shown: "1600", pos: 18,
                   globals: { "mouse/minDPI": "100", "mouse/maxDPI": "16000", "mouse/dpiBase": "100" } }
             ]
@@ -206,8 +209,10 @@ Item {
             ui_View.currentDPI = 3
             var panel = makePanel()
             compare(panel.currentDPI, 2)
-            for (var n = 1; n <= 4; ++n)
+            for (var n = 1; n <= 4; ++n) {
                 compare(slider(panel, n).colorS, n === 3 ? Qt.color("#cf3e00") : Qt.color("#09347f"), "stage " + n)
+                compare(slider(panel, n).Accessible.selected, n === 3, "stage " + n)
+            }
             panel.parent.parent.setCurrentDPI(1)    // the mouse switched to stage 1
             compare(slider(panel, 1).colorS, Qt.color("#cf3e00"))
             compare(slider(panel, 3).colorS, Qt.color("#09347f"))

@@ -55,7 +55,7 @@ Rectangle {
             stageList.currentSelect = currentDpiCount - 1
         }
         for (var i = 0; i < 8; ++i)
-            stages.itemAt(i).place(Rules.dpiToPos(stored[i], minDPI, maxDPI))
+            stages.itemAt(i).load(stored[i])
         if (isSendData)
             saveData(true)
     }
@@ -172,6 +172,16 @@ Rectangle {
                     slider.setValue(position)
                     show(position)
                 }
+                // A loaded value keeps its own DPI (rounded down to the step, within the range):
+                // where one knob step spans more than one DPI step the knob's own DPI differs,
+                // and a save would otherwise change stages the user never touched.
+                function load(value) {
+                    position = Rules.clamp(Rules.dpiToPos(value, dpiSetting.minDPI, dpiSetting.maxDPI),
+                                           Rules.minPos, Rules.maxPos)
+                    slider.setValue(position)
+                    dpiSetting.setStageValue(index, Rules.loadedDpi(value, dpiSetting.minDPI,
+                                                                    dpiSetting.maxDPI, dpiSetting.dpiBase))
+                }
                 function show(pos) {
                     position = Rules.clamp(pos, Rules.minPos, Rules.maxPos)
                     dpiSetting.setStageValue(index, Rules.posToDpi(position, dpiSetting.minDPI,
@@ -197,6 +207,9 @@ Rectangle {
                     // (writing it drags the knob there) and the DPI as its description.
                     accessibleName: "DPI " + (stage.index + 1)
                     Accessible.description: String(stage.shown)
+                    // The stage the mouse is on reads as the selected one.
+                    Accessible.selectable: true
+                    Accessible.selected: stage.current
                 }
 
                 Text {

@@ -58,6 +58,11 @@ function dpiToPos(value, minDPI, maxDPI) {
     return clamp(pos, minPos, maxPos)
 }
 
+// DPI shown for a loaded value: rounded down to the DPI step, within the range.
+function loadedDpi(value, minDPI, maxDPI, dpiBase) {
+    return clamp(Math.floor(value / dpiBase) * dpiBase, minDPI, maxDPI)
+}
+
 // Eight stage values from a stored list; missing or non-numeric entries take the factory value
 // of their stage, negative ones 0 (the slider then sits at its bottom).
 function stageValues(list) {
