@@ -1,5 +1,6 @@
 #include "DeviceTable.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 #include <hidapi.h>
@@ -15,12 +16,31 @@ T hexValue(const QSettings &config, const QString &key, T fallback)
     const qlonglong value = config.value(key).toString().trimmed().toLongLong(&ok, 16);
     return ok ? T(value) : T(0);
 }
+
+void refused(const QSettings &config, const QString &key, const QVariant &value, const char *what)
+{
+    qWarning("%s: %s=%s refused: %s", qUtf8Printable(QFileInfo(config.fileName()).fileName()),
+             qUtf8Printable(key), qUtf8Printable(value.toString().left(40)), what);
+}
 }
 
 DeviceTable::Table DeviceTable::read(QSettings &config)
 {
     Table table;
-    for (int n = 0; n < config.value(QStringLiteral("common/deviceCount"), 0).toInt(); ++n) {
+    const QString countKey = QStringLiteral("common/deviceCount");
+    bool countRefused = false;
+    const auto count = [&] {
+        const QVariant value = config.value(countKey, 0);
+        const int n = value.toInt();
+        if (n <= maxDeviceCount)
+            return n;
+        if (!countRefused)
+            refused(config, countKey, value, "more entries than a device table holds (64); no devices");
+        countRefused = true;
+        table.clear();
+        return 0;
+    };
+    for (int n = 0; n < count(); ++n) {
         const QString g = QString::number(n) + QLatin1Char('/');
         auto entry = QSharedPointer<DevInfo>::create();
         entry->type = hexValue<int32_t>(config, g + QStringLiteral("type"), -1);
@@ -30,7 +50,12 @@ DeviceTable::Table DeviceTable::read(QSettings &config)
         entry->usage = hexValue<uint16_t>(config, g + QStringLiteral("usage"), 0);
         entry->usagePage2 = hexValue<uint16_t>(config, g + QStringLiteral("usagePage2"), 0);
         entry->usage2 = hexValue<uint16_t>(config, g + QStringLiteral("usage2"), 0);
-        entry->reportLength = config.value(g + QStringLiteral("reportLength"), 32).toInt();
+        const QVariant length = config.value(g + QStringLiteral("reportLength"), 32);
+        entry->reportLength = length.toInt();
+        if (entry->reportLength < 1 || entry->reportLength > maxReportLength) {
+            refused(config, g + QStringLiteral("reportLength"), length, "not 1 ... 512 bytes; 32 is used");
+            entry->reportLength = 32;
+        }
         entry->isEncode = config.value(g + QStringLiteral("isEncode"), false).toBool();
         entry->sCode = config.value(g + QStringLiteral("sCode"), QStringLiteral("725194")).toString();
         table.append(entry);

@@ -12,7 +12,14 @@ namespace DeviceTable {
 
 using Table = QList<QSharedPointer<DevInfo>>;
 
+// The table is a user-editable file: counts and report lengths beyond these are refused with one
+// warning naming the key. A report carries at most the link's 512-byte bulk buffer.
+inline constexpr int maxDeviceCount = 64;
+inline constexpr int maxReportLength = 512;
+
 // Entries "0", "1", ... of the settings while n < common/deviceCount (read before every entry).
+// A count above maxDeviceCount gives an empty table; a reportLength outside 1 ... maxReportLength
+// the default 32.
 Table read(QSettings &config);
 
 // One enumerated HID interface, as far as the path resolution looks at it.

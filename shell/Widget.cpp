@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QSettings>
 
+#include <algorithm>
+
 // Traces of what the shell shows and does, silent unless enabled with
 // QT_LOGGING_RULES="quillon.shell.debug=true".
 Q_LOGGING_CATEGORY(lcShell, "quillon.shell", QtInfoMsg)
@@ -84,7 +86,7 @@ void Widget::setupTrayIcon()
 void Widget::deviceChangeNotified()
 {
     if (!hid.notifyRunning)
-        checkTimer.start();  // restarts a running wait
+        checkTimer.start(checkDelayMs);  // restarts a running wait, also a retry's longer one
 }
 
 void Widget::customEvent(QEvent *event)
@@ -124,10 +126,20 @@ void Widget::restoreWindow()
 
 void Widget::checkDevice()
 {
+    // Run from event processing inside a device command (the timer fired during a transfer), a
+    // check would swap the table and force the link free under that command: check once it is
+    // over instead.
+    if (!hid.hidIdle) {
+        qCDebug(lcShell) << "link busy; device check postponed";
+        checkTimer.start(checkDelayMs);
+        return;
+    }
     QSettings config(QStringLiteral("./modules/setting/apConfig.bin"), QSettings::IniFormat);
     DeviceTable::Table table = DeviceTable::read(config);
     DeviceTable::resolveAll(table);
     hid.deviceList = table;
+    const bool present = std::any_of(table.cbegin(), table.cend(),
+                                     [](const auto &e) { return !e->path.isEmpty(); });
 
     bool found = false;
     for (int n = 0; n < table.size() && !found; ++n) {
@@ -137,6 +149,7 @@ void Widget::checkDevice()
 
     myQQuickView *v = view();
     if (found) {
+        retryDelayMs = 0;
         debugMessage("Device Connect");
         v->clearHidBusy();
         deviceConnected = true;
@@ -160,6 +173,15 @@ void Widget::checkDevice()
         debugMessage("Device DisConnect");
         deviceConnected = false;
         setVisible(false);
+        // A mouse that is there but did not answer (a failed open, send or get) gets asked
+        // again: no device notification would come for it.
+        if (present) {
+            retryDelayMs = retryDelayMs ? std::min(2 * retryDelayMs, maxRetryDelayMs) : checkDelayMs;
+            checkTimer.start(retryDelayMs);
+            qCDebug(lcShell) << "mouse present but silent; next check in" << retryDelayMs << "ms";
+        } else {
+            retryDelayMs = 0;
+        }
     }
 }
 
@@ -198,4 +220,7 @@ void Widget::disableView()
     qCDebug(lcShell) << "view disabled";
     if (view())
         view()->setEnabled(false);
+    // The notification interface could not be reopened: the mouse may be gone or may have failed
+    // once. Check after the debounce; it reconnects if the mouse answers.
+    checkTimer.start(checkDelayMs);
 }

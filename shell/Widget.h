@@ -28,6 +28,10 @@ public:
     QSystemTrayIcon *trayIcon = nullptr;
 
     static constexpr int checkDelayMs = 2048;
+    // After a failed connect while the mouse is present the check is repeated, the wait doubling
+    // from checkDelayMs up to this.
+    static constexpr int maxRetryDelayMs = 16 * checkDelayMs;
+    int retryDelayMs = 0;  // the wait before the pending retry; 0 when none is due
 
     myQQuickView *view() const;
 
@@ -40,7 +44,7 @@ public:
     QString icType() const override;
     void setCurrentDPI(int stage) override;
     void showBalloon(const QString &title, const QString &text) override;
-    void disableView() override;
+    void disableView() override;  // also has the mouse checked again after the debounce
 
 protected:
     void customEvent(QEvent *event) override;

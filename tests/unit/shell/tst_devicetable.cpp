@@ -4,6 +4,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+static QStringList warnings;
+static void captureWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        warnings << text;
+}
+
 class DeviceTableTest : public QObject
 {
     Q_OBJECT
@@ -22,6 +29,8 @@ class DeviceTableTest : public QObject
     }
 
 private slots:
+    void initTestCase() { qInstallMessageHandler(captureWarnings); }
+
     void shippedTableIsReadAsWritten()
     {
         const auto table = readIni("[common]\ndeviceCount=2\n"
@@ -78,12 +87,47 @@ private slots:
         QTest::newRow("count beyond groups")
             << QByteArray("[common]\ndeviceCount=3\n[0]\nvid=1\n") << 3;
         QTest::newRow("count not a number") << QByteArray("[common]\ndeviceCount=x\n") << 0;
+        QTest::newRow("count at the limit") << QByteArray("[common]\ndeviceCount=64\n") << 64;
+        // A hand-edited count must not hang the start or exhaust memory: refused, with one line.
+        QTest::newRow("count above the limit") << QByteArray("[common]\ndeviceCount=65\n[0]\nvid=1\n") << 0;
+        QTest::newRow("count 2147483647") << QByteArray("[common]\ndeviceCount=2147483647\n") << 0;
     }
     void countBoundsTheTable()
     {
         QFETCH(QByteArray, ini);
         QFETCH(int, size);
+        warnings.clear();
         QCOMPARE(readIni(ini).size(), size);
+        const bool refused = QByteArray(QTest::currentDataTag()).contains("above")
+            || QByteArray(QTest::currentDataTag()).contains("2147483647");
+        QCOMPARE(warnings.size(), refused ? 1 : 0);
+        if (refused)
+            QVERIFY(warnings.first().contains(QStringLiteral("common/deviceCount")));
+    }
+
+    // A report length must fit the link's 512-byte buffer; others fall back to 32 with one line.
+    void reportLengthBounds_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("length");
+        QTest::newRow("1") << QByteArray("1") << 1;
+        QTest::newRow("512") << QByteArray("512") << 512;
+        QTest::newRow("513") << QByteArray("513") << 32;
+        QTest::newRow("2147483647") << QByteArray("2147483647") << 32;
+        QTest::newRow("0") << QByteArray("0") << 32;
+        QTest::newRow("-5") << QByteArray("-5") << 32;
+    }
+    void reportLengthBounds()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, length);
+        warnings.clear();
+        const auto table = readIni("[common]\ndeviceCount=1\n[0]\nreportLength=" + value + "\n");
+        QCOMPARE(table.size(), 1);
+        QCOMPARE(table[0]->reportLength, length);
+        QCOMPARE(warnings.size(), length == 32 ? 1 : 0);
+        if (length == 32)
+            QVERIFY(warnings.first().contains(QStringLiteral("0/reportLength")));
     }
 
     void pathsFollowEnumerationOrder_data()

@@ -9,6 +9,9 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QQmlContext>
@@ -349,6 +352,105 @@ private slots:
         QCOMPARE(emu::control("unplug 0"), std::string("ok"));
         QTRY_VERIFY_WITH_TIMEOUT(!w->view()->isEnabled(), 3000);
         QTRY_VERIFY(!w->hid.notifyRunning);
+    }
+
+    // A mouse that is present but failed its handshake is asked again, the wait doubling; without
+    // a mouse nothing is retried.
+    void failedConnectIsRetried()
+    {
+        emulate("[device0]\nplugged=false\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(!w->checkTimer.isActive());
+
+        QCOMPARE(emu::control("plug 0"), std::string("ok"));
+        QTRY_VERIFY(w->checkTimer.isActive());  // the plug event
+        w->checkTimer.stop();  // its check is done by hand below
+        QCOMPARE(emu::control("fail 0 get_feature 1"), std::string("ok"));
+        w->checkDevice();
+        QVERIFY(!deviceConnected);
+        QVERIFY(w->checkTimer.isActive());
+        QCOMPARE(w->checkTimer.interval(), 2048);
+        QCOMPARE(emu::control("fail 0 open 1"), std::string("ok"));
+        w->checkDevice();
+        QCOMPARE(w->checkTimer.interval(), 4096);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(emu::control("fail 0 send_feature 1"), std::string("ok"));
+            w->checkDevice();
+        }
+        QCOMPARE(w->checkTimer.interval(), Widget::maxRetryDelayMs);
+        // A device notice meanwhile brings the check back to the debounce.
+        w->deviceChangeNotified();
+        QCOMPARE(w->checkTimer.interval(), 2048);
+
+        w->checkTimer.stop();
+        w->checkDevice();
+        QVERIFY(deviceConnected);
+        QVERIFY(!w->checkTimer.isActive());
+        QCOMPARE(w->retryDelayMs, 0);
+        w->hid.stopNotify();
+    }
+
+    // One failed reopen of the notification interface disables the view; the check that follows
+    // finds the mouse and connects again.
+    void removalIsCheckedAgain()
+    {
+        emulate("[device0]\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(w->view()->isEnabled());
+        QTRY_COMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(emu::control("state 0")))
+                         .object().value("openHandles").toArray().at(1).toInt(), 1);
+        QCOMPARE(emu::control("fail 0 open 1"), std::string("ok"));
+        QCOMPARE(emu::control("fail 0 read 1"), std::string("ok"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->view()->isEnabled(), 5000);
+        QTRY_VERIFY(!w->hid.notifyRunning);
+        QVERIFY(w->checkTimer.isActive());
+        QCOMPARE(w->checkTimer.interval(), 2048);
+        w->checkTimer.stop();
+        w->checkDevice();
+        QVERIFY(deviceConnected);
+        QVERIFY(w->view()->isEnabled());
+        QVERIFY(w->hid.notifyRunning);
+        w->hid.stopNotify();
+    }
+
+    // The check timer may fire inside a device command's event processing; the check then waits
+    // for the link instead of swapping the table under the command.
+    void checkWaitsForABusyLink()
+    {
+        emulate("[device0]\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        const auto before = w->hid.deviceList;
+        w->hid.hidIdle = false;
+        w->checkDevice();
+        QVERIFY(!deviceConnected);
+        QCOMPARE(w->hid.deviceList, before);
+        QFile log(emuLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray());  // not even enumerated
+        QVERIFY(w->checkTimer.isActive());
+        w->hid.hidIdle = true;
+        w->checkTimer.stop();
+        w->checkDevice();
+        QVERIFY(deviceConnected);
+        w->hid.stopNotify();
+    }
+
+    // Plugging the mouse in raises a hidraw event that the window's device monitor receives.
+    void plugEventLeadsToACheck()
+    {
+        emulate("[device0]\nplugged=false\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(!w->checkTimer.isActive());
+        QCOMPARE(emu::control("plug 0"), std::string("ok"));
+        QTRY_VERIFY(w->checkTimer.isActive());
+        QCOMPARE(w->checkTimer.interval(), 2048);
     }
 
     void destructionWaitsForTheNotificationLoop()
