@@ -208,6 +208,8 @@ class PageSession(e2e.Session):
 # ---- shared steps ----
 
 def start_connected(s, family="553", **emu):
+    # The program picks its command set from the configuration, not from the mouse.
+    s.set_global({"mouse/icType": family})
     keys = {"family": family}
     keys.update(emu)
     s.emulate(keys)
