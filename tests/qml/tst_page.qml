@@ -220,5 +220,38 @@ Item {
             verify(ui_Ctl.calls.indexOf("x 20") >= 0, ui_Ctl.calls)
             verify(ui_Ctl.calls.indexOf("y -10") >= 0, ui_Ctl.calls)
         }
+
+        // Buttons 3 and 6 carry macros; a deleted macro gives its buttons their factory
+        // assignment back, a renamed one is re-bound; other buttons stay as they are.
+        function macroPage() {
+            var profile = { "mouseMacroKey/2": "Jump", "mouseMacroKey/5": "Dash",
+                            "mouseKeyMatrix/2": [4, 0, 2, 0], "mouseKeyMatrix/5": [4, 1, 5, 0] }
+            for (var k = 0; k < 16; ++k)
+                if (profile["mouseKeyMatrix/" + k] === undefined)
+                    profile["mouseKeyMatrix/" + k] = [0, 0, 0xF0 + (k % 3), 0]
+            var p = startedPage({}, profile)
+            ui_View.defaults = { "mouseKeyMatrix/2": [0, 0, 0xF2, 0] }
+            return p
+        }
+        function test_deletedMacroGivesItsButtonsTheFactoryAssignment() {
+            var p = macroPage()
+            var keys = child(p, "keyMatrixMain").modKeys
+            var factory = child(p, "keyMatrixMain").modKeys_tmp.get(2)
+            p.macroDeleted("Jump")
+            compare(keys.get(2).keyCode0, factory.keyCode0)
+            compare(keys.get(2).keyCode2, factory.keyCode2)
+            compare(keys.get(5).keyCode0, 4)          // the other macro stays
+            compare(ui_View.callsOf("mouseSetKeyMatrix").length, 1)
+            compare(ui_View.callsOf("deleteMacroUpdateProfile"), ["deleteMacroUpdateProfile Jump"])
+        }
+        function test_renamedMacroIsReboundOnItsButtons() {
+            var p = macroPage()
+            p.macroRenamed("Dash", "Sprint")
+            compare(ui_View.callsOf("setData"), ["setData mouseMacroKey/5 Sprint"])
+            compare(child(p, "keyMatrixMain").modKeys.get(5).keyText, "Sprint")
+            compare(ui_View.callsOf("modifyMacroNameUpdateProfile"),
+                    ["modifyMacroNameUpdateProfile Dash Sprint"])
+            compare(ui_View.callsOf("mouseSetKeyMatrix"), [])
+        }
     }
 }
