@@ -211,7 +211,8 @@ def case_rename_and_delete(s):
     check(wait_until(lambda: 0x12 in [b[1] for b in s.command_blocks()[blocks:]], 5),
           "the key matrix was not sent")
     matrix = s.state()["keyMatrices"][0]
-    check(e2e_page.hex_at(matrix, 16, 4) == "0000f400", f"button 4 on the mouse {e2e_page.hex_at(matrix, 16, 4)}")
+    # Mouse functions are type 1 on the mouse: forward is 01 00 F4 00.
+    check(e2e_page.hex_at(matrix, 16, 4) == "0100f400", f"button 4 on the mouse {e2e_page.hex_at(matrix, 16, 4)}")
     no_qml_errors(s)
 
 

@@ -94,15 +94,9 @@ Item {
         }
     }
 
+    // The choice lists come from the string table; the macro names are handed over by the
+    // macro editor (macroList.addData), which keeps unusable stored names out.
     function init() {
-        var stored = ui_View.getNameList(0)
-        var names = []
-        for (var i = 0; stored && i < stored.length; ++i)
-            names.push(String(stored[i]))
-        // A one-name list is stored with a sentinel as its second item.
-        if (names.length === 2 && names[1] === "loadervintor")
-            names.pop()
-        macroListData.addData(names, true)
     }
 
     function keyMatrix() {
