@@ -424,6 +424,9 @@ Item {
             verify(!m.isOpen)
             m.openMenu()
             findChild(m, "menuRow0").Accessible.pressAction()
+            // The press action returns before the entry acts (it may open a modal dialog).
+            compare(clicked.count, 1)
+            tryCompare(clicked, "count", 2)
             compare(clicked.signalArguments[1][0], 0)
             verify(!m.isOpen)
         }

@@ -453,7 +453,9 @@ Item {
         color: buttonArea.containsMouse ? root.colorOrange : root.colorBlue
         Accessible.role: Accessible.Button
         Accessible.name: textValue
-        Accessible.onPressAction: button.clicked()
+        // Deferred: a press that opens a modal file dialog must not keep the assistive
+        // technology's call waiting until the dialog closes.
+        Accessible.onPressAction: Qt.callLater(button.clicked)
         Text {
             anchors.centerIn: parent
             text: button.textValue
@@ -478,7 +480,7 @@ Item {
         color: entryArea.containsMouse ? root.colorOrange : "transparent"
         Accessible.role: Accessible.MenuItem
         Accessible.name: textValue
-        Accessible.onPressAction: entry.activate()
+        Accessible.onPressAction: Qt.callLater(entry.activate)
         function activate() {
             contextMenu.visible = false
             triggered()

@@ -55,7 +55,9 @@ Item {
                 color: rowArea.containsMouse ? menu.colorOrange : "transparent"
                 Accessible.role: Accessible.MenuItem
                 Accessible.name: String(modelData)
-                Accessible.onPressAction: menu.choose(index)
+                // Deferred: an entry that opens a modal file dialog must not keep the
+                // assistive technology's call waiting until the dialog closes.
+                Accessible.onPressAction: Qt.callLater(menu.choose, index)
                 Text {
                     anchors.fill: parent
                     anchors.leftMargin: 8
