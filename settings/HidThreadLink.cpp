@@ -1,9 +1,10 @@
 #include "HidThreadLink.h"
 #include "Hid_Thread.h"
 
-void HidThreadLink::hid553_83H_GetKeyboardoption(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4)
+bool HidThreadLink::hid553_83H_GetKeyboardoption(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4)
 {
     hid->hid553_83H_GetKeyboardoption(byte1, byte2, byte3, byte4);
+    return hid->lastCommandOk();
 }
 
 void HidThreadLink::hid560_82H_GetCurrentProfile(uchar &byte1)
@@ -66,9 +67,10 @@ void HidThreadLink::hid560_0CH_setProfile(uchar *src128, uchar profileData)
     hid->hid560_0CH_setProfile(src128, profileData);
 }
 
-void HidThreadLink::hid560_8CH_readProfile(uchar *src128, uchar profileNo)
+bool HidThreadLink::hid560_8CH_readProfile(uchar *src128, uchar profileNo)
 {
     hid->hid560_8CH_readProfile(src128, profileNo);
+    return hid->lastCommandOk();
 }
 
 void HidThreadLink::hid560_02H_SetCurrentProfile(uchar profile)

@@ -9,7 +9,7 @@ class HidThreadLink final : public MouseLink
 public:
     explicit HidThreadLink(Hid_Thread *hid) : hid(hid) {}
 
-    void hid553_83H_GetKeyboardoption(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4) override;
+    bool hid553_83H_GetKeyboardoption(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4) override;
     void hid560_82H_GetCurrentProfile(uchar &byte1) override;
     void hid560_84H_GetCurrentDPI(uchar &byte1, uchar &byte2) override;
     void hid553_8BH_GetCurrentDPI(uchar &byte1) override;
@@ -22,7 +22,7 @@ public:
     void hid553_12H_SetKeyMatrix(uchar *src64, uchar indexAddOne) override;
     void hid560_0DH_SetKeyMatrix(uchar *src64, uchar indexAddOne) override;
     void hid560_0CH_setProfile(uchar *src128, uchar profileData) override;
-    void hid560_8CH_readProfile(uchar *src128, uchar profileNo) override;
+    bool hid560_8CH_readProfile(uchar *src128, uchar profileNo) override;
     void hid560_02H_SetCurrentProfile(uchar profile) override;
     void hid553_13H_SetMacroKey(uchar macroId, uchar *src128) override;
     void hid560_0FH_SetMacroKey(uchar macroId, uchar *src128) override;

@@ -11,7 +11,7 @@ namespace {
 class NoLink final : public MouseLink
 {
 public:
-    void hid553_83H_GetKeyboardoption(uchar &, uchar &, uchar &, uchar &) override {}
+    bool hid553_83H_GetKeyboardoption(uchar &, uchar &, uchar &, uchar &) override { return false; }
     void hid560_82H_GetCurrentProfile(uchar &) override {}
     void hid560_84H_GetCurrentDPI(uchar &, uchar &) override {}
     void hid553_8BH_GetCurrentDPI(uchar &) override {}
@@ -24,7 +24,7 @@ public:
     void hid553_12H_SetKeyMatrix(uchar *, uchar) override {}
     void hid560_0DH_SetKeyMatrix(uchar *, uchar) override {}
     void hid560_0CH_setProfile(uchar *, uchar) override {}
-    void hid560_8CH_readProfile(uchar *, uchar) override {}
+    bool hid560_8CH_readProfile(uchar *, uchar) override { return false; }
     void hid560_02H_SetCurrentProfile(uchar) override {}
     void hid553_13H_SetMacroKey(uchar, uchar *) override {}
     void hid560_0FH_SetMacroKey(uchar, uchar *) override {}
@@ -59,10 +59,26 @@ void MouseOperations::sendRecord(int n)
     link()->hid560_0CH_setProfile(records[n].data(), static_cast<uchar>(n));
 }
 
-void MouseOperations::sendRecords(std::initializer_list<int> numbers)
+unsigned MouseOperations::prepareRecords(const QList<int> &numbers, const char *operation)
 {
-    for (int n : numbers)
-        sendRecord(n);
+    unsigned ready = 0;
+    for (int n : numbers) {
+        if (!recordRead[n])
+            readProfile(uint(n));
+        if (recordRead[n])
+            ready |= 1u << n;
+        else
+            qDebug("%s: profile record %d could not be read from the mouse; it is not written", operation, n);
+    }
+    return ready;
+}
+
+void MouseOperations::sendPrepared(unsigned prepared, const QList<int> &numbers)
+{
+    for (int n : numbers) {
+        if (prepared & (1u << n))
+            sendRecord(n);
+    }
 }
 
 void MouseOperations::sendMatrix(KeyMatrix::Matrix &matrix, uchar indexAddOne)
@@ -91,7 +107,7 @@ bool MouseOperations::sendKeyMatrix(const KeyMatrix::Matrix &stored, const KeyMa
                                           static_cast<uchar>(otherParam[1].toUInt()),
                                           static_cast<uchar>(otherParam[2].toUInt())};
     KeyMatrix::FireModes fm = KeyMatrix::fireModes(m, base, set, periods);
-    if (set == CommandSet::Set560) {
+    if (set == CommandSet::Set560 && prepareRecords({0}, "mouseSetKeyMatrix")) {
         if (fm.record0FireMode)
             records[0][RecordByte::fireMode] = *fm.record0FireMode;
         sendRecord(0);
@@ -149,16 +165,24 @@ void MouseOperations::sendGunData(int mode, const QVariantList &data)
 {
     if (!family.isGun)
         return;
+    if (mode < 1 || mode > 3) {
+        qWarning("mouseSendGundata: fire mode %d is not 1, 2 or 3; nothing sent", mode);
+        return;
+    }
     if (family.uses560()) {
         const int r = mode + 1;
-        if (r < 0 || r >= deviceRecordCount)
+        if (!prepareRecords({r}, "mouseSendGundata"))
             return;
         KeyMatrix::applyGunData560(records[r], data);
         sendRecord(r);
         return;
     }
     uchar o1 = 0, o2 = 0, o3 = 0, o4 = 0;
-    link()->hid553_83H_GetKeyboardoption(o1, o2, o3, o4);
+    // The third option byte decides the sign of y; without it the bytes would be a guess.
+    if (!link()->hid553_83H_GetKeyboardoption(o1, o2, o3, o4)) {
+        qDebug("mouseSendGundata: the keyboard options could not be read from the mouse; nothing sent");
+        return;
+    }
     const std::array<uchar, 4> bytes = KeyMatrix::gunData553(mode, data, o3);
     link()->hid553_04H_SetGunData(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
@@ -174,11 +198,11 @@ bool MouseOperations::setDpi(int dpiCount, const QString &sensorType, const QVar
     if (family.uses560()) {
         const uchar mask = Dpi::stageMask(dpiCount);
         const bool highMask = Dpi::hasHighBitMask(sensorType);
+        const QList<int> sent = family.isGun ? QList<int>{1, 2, 3, 4} : QList<int>{1};
+        const unsigned ready = prepareRecords(sent, "mouseSetDpi");
         for (int r = 1; r <= 4; ++r)
             Dpi::applyToRecord(records[r], table, mask, highMask);
-        sendRecord(1);
-        if (family.isGun)
-            sendRecords({2, 3, 4});
+        sendPrepared(ready, sent);
         return true;
     }
     Dpi::disableInactiveStages(table, dpiCount);
@@ -220,19 +244,16 @@ void MouseOperations::setRGBEffect(uchar effect, uchar option1, uchar option2)
         return;
     }
     const uchar recordParameter = single ? Lighting::singleColourRecordByte : t.parameter;
+    const QList<int> sent = family.isGun ? QList<int>{1, 2, 3, 4} : QList<int>{1};
+    const unsigned ready = prepareRecords(sent, "mouseSetRGBEffect");
     for (int r = 1; r <= 4; ++r) {
         records[r][RecordByte::lightMode] = t.mode;
         records[r][RecordByte::lightLevel] = t.level;
         records[r][RecordByte::lightParameter] = recordParameter;
     }
-    if (single && !family.isGun) {
+    if (single && !family.isGun)
         records[1][RecordByte::lightParameter] = Lighting::singleColourRecord1Alone;
-        sendRecord(1);
-        return;
-    }
-    sendRecord(1);
-    if (family.isGun)
-        sendRecords({2, 3, 4});
+    sendPrepared(ready, sent);
 }
 
 void MouseOperations::setRGBColor(uchar type, const QVariantList &src24)
@@ -244,6 +265,8 @@ void MouseOperations::setRGBColor(uchar type, const QVariantList &src24)
     if (family.uses560()) {
         const int r = family.isColorful ? 0 : 1;
         const int at = family.isColorful ? RecordByte::coloursFull : RecordByte::coloursSingle;
+        if (!prepareRecords({r}, "mouseSetRGBColor"))
+            return;
         std::copy(setA, setB, records[r].begin() + at);
         sendRecord(r);
     } else if (family.is55328) {
@@ -290,16 +313,21 @@ QVariantList MouseOperations::keyboardOption()
 
 void MouseOperations::setProfile(uint profileNo)
 {
-    if (!validRecord(profileNo))
+    if (!validRecord(profileNo) || !prepareRecords({int(profileNo)}, "mouseSetProfile"))
         return;
     sendRecord(int(profileNo));
 }
 
-void MouseOperations::readProfile(uint profileNo)
+bool MouseOperations::readProfile(uint profileNo)
 {
     if (!validRecord(profileNo))
-        return;
-    link()->hid560_8CH_readProfile(records[profileNo].data(), static_cast<uchar>(profileNo));
+        return false;
+    DeviceRecord fresh = records[profileNo];
+    const bool complete = link()->hid560_8CH_readProfile(fresh.data(), static_cast<uchar>(profileNo));
+    if (complete)
+        records[profileNo] = fresh;
+    recordRead[profileNo] = complete;
+    return complete;
 }
 
 int MouseOperations::currentProfile()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <array>
 
 // The device-bound operations of the settings controller: which command set, which bytes,
 // which records, in which order. Without a link every command is dropped.
@@ -15,6 +16,9 @@ class MouseOperations
 public:
     DeviceFamily family;
     DeviceRecords records{};
+    // Whether each record holds what the mouse holds: set by a complete read, cleared by a
+    // failed one. A record is only sent back when it does (re-read first if it does not).
+    std::array<bool, deviceRecordCount> recordRead{};
 
     void setLink(MouseLink *link);
     MouseLink *link() const;
@@ -42,12 +46,17 @@ public:
     void setKeyboardOption(uchar byte1, uchar byte2, uchar byte3, uchar byte4);
     QVariantList keyboardOption();
     void setProfile(uint profileNo);
-    void readProfile(uint profileNo);
+    // True when the record was read completely; a failed read keeps the old bytes.
+    bool readProfile(uint profileNo);
     int currentProfile();
 
 private:
+    // The records an operation is about to change and send, re-read where needed. Returns a
+    // bit per record that may be sent; a record that still cannot be read is refused with a
+    // debug line and is neither changed for sending nor sent.
+    unsigned prepareRecords(const QList<int> &numbers, const char *operation);
+    void sendPrepared(unsigned prepared, const QList<int> &numbers);
     void sendRecord(int n);
-    void sendRecords(std::initializer_list<int> numbers);
     void sendMatrix(KeyMatrix::Matrix &matrix, uchar indexAddOne);
 
     MouseLink *linkPtr = nullptr;

@@ -1,16 +1,16 @@
 #include "ProfileFiles.h"
 #include "StoreFiles.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 ProfileFiles::ProfileFiles(const QString &settingDir) : dir(settingDir)
 {
-    globalSettings = open(globalPath());
-    defaultSettings = open(defaultPath());
+    // A damaged profile or configuration goes on from its factory copy for what it lost.
+    globalSettings = std::make_unique<IniFile>(globalPath(), factoryGlobalPath());
+    defaultSettings = std::make_unique<IniFile>(defaultPath());
     for (int n = 0; n < profileCount; ++n)
-        profiles.push_back(open(profilePath(n)));
+        profiles.push_back(std::make_unique<IniFile>(profilePath(n), defaultPath()));
 }
 
 ProfileFiles::~ProfileFiles() = default;
@@ -24,12 +24,7 @@ QString ProfileFiles::profilePath(int profile) const
     return dir + QStringLiteral("/p") + QString::number(profile + 1) + QStringLiteral(".bin");
 }
 
-std::unique_ptr<QSettings> ProfileFiles::open(const QString &path) const
-{
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
-}
-
-QSettings *ProfileFiles::profile(int profile) const
+IniFile *ProfileFiles::profile(int profile) const
 {
     if (profile < 0 || profile >= int(profiles.size()))
         return nullptr;
@@ -38,7 +33,7 @@ QSettings *ProfileFiles::profile(int profile) const
 
 QVariant ProfileFiles::getData(const QString &key, bool isRecovery) const
 {
-    QSettings *s = isRecovery ? defaults() : current();
+    IniFile *s = isRecovery ? defaults() : current();
     return s ? s->value(key) : QVariant();
 }
 
@@ -49,8 +44,10 @@ QVariantList ProfileFiles::getDataList(const QString &key, bool isRecovery) cons
 
 void ProfileFiles::setData(const QString &key, const QVariant &data)
 {
-    if (QSettings *s = current())
+    if (IniFile *s = current()) {
         s->setValue(key, data);
+        StoreFiles::syncOrWarn(*s, "setData");
+    }
 }
 
 void ProfileFiles::setDataList(const QString &key, const QVariantList &datalist)
@@ -66,11 +63,12 @@ QVariant ProfileFiles::getGlobalData(const QString &key) const
 void ProfileFiles::setGlobalData(const QString &key, const QVariant &data)
 {
     global()->setValue(key, data);
+    StoreFiles::syncOrWarn(*global(), "setGlobalData");
 }
 
 QVariantList ProfileFiles::keyDefine(const QString &index, bool fromDefault) const
 {
-    QSettings *s = fromDefault ? defaults() : current();
+    IniFile *s = fromDefault ? defaults() : current();
     if (!s)
         return {};
     return StoreFiles::toList(s->value(QStringLiteral("mouseKeyMatrix/") + index, 0));
@@ -78,7 +76,7 @@ QVariantList ProfileFiles::keyDefine(const QString &index, bool fromDefault) con
 
 void ProfileFiles::storeKeyMatrix(const QVariantList &src64)
 {
-    QSettings *s = current();
+    IniFile *s = current();
     if (!s || src64.size() < KeyMatrix::matrixSize)
         return;
     for (int k = 0; k < KeyMatrix::entryCount; ++k) {
@@ -87,12 +85,13 @@ void ProfileFiles::storeKeyMatrix(const QVariantList &src64)
             entry.append(src64[4 * k + i].toInt());
         s->setValue(QStringLiteral("mouseKeyMatrix/") + QString::number(k), entry);
     }
+    StoreFiles::syncOrWarn(*s, "mouseSetKeyMatrix");
 }
 
 KeyMatrix::Matrix ProfileFiles::baseMatrix() const
 {
     KeyMatrix::Matrix m{};
-    QSettings *s = current();
+    IniFile *s = current();
     if (!s)
         return m;
     for (int k = 0; k < KeyMatrix::entryCount; ++k) {
@@ -102,34 +101,14 @@ KeyMatrix::Matrix ProfileFiles::baseMatrix() const
     return m;
 }
 
-namespace {
-
-// Settings objects of this process notice a changed file by its size and modification time;
-// a same-size replacement within the same millisecond must still count as changed.
-void markChanged(const QString &path, const QDateTime &before)
-{
-    if (!before.isValid() || QFileInfo(path).lastModified() != before)
-        return;
-    QFile f(path);
-    if (f.open(QIODevice::ReadWrite))
-        f.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
-}
-
-} // namespace
-
-bool ProfileFiles::replace(std::unique_ptr<QSettings> &slot, const QString &source)
+bool ProfileFiles::replace(std::unique_ptr<IniFile> &slot, const QString &source)
 {
     const QString target = slot->fileName();
-    // Pending writes go to the old file now, so the released object has nothing left to
-    // write into the new one.
-    slot->sync();
-    const QFileInfo old(target);
-    const QDateTime before = old.exists() ? old.lastModified() : QDateTime();
+    const QString factory = slot.get() == globalSettings.get() ? factoryGlobalPath() : defaultPath();
+    // Every change is on disk already; the released object has nothing left to write.
     if (!StoreFiles::replaceWithCopy(source, target))
         return false;
-    markChanged(target, before);
-    slot.reset();
-    slot = open(target);
+    slot = std::make_unique<IniFile>(target, factory);
     return true;
 }
 
@@ -147,7 +126,7 @@ bool ProfileFiles::resetProfile(int profile)
 
 bool ProfileFiles::copyProfile(int destprofile, int srcprofile)
 {
-    QSettings *src = profile(srcprofile);
+    IniFile *src = profile(srcprofile);
     if (!src)
         return false;
     src->sync();
@@ -161,9 +140,8 @@ bool ProfileFiles::resetGlobal()
 
 bool ProfileFiles::exportProfile(int profile, const QString &target)
 {
-    QSettings *s = this->profile(profile);
+    IniFile *s = this->profile(profile);
     if (!s)
         return false;
-    s->sync();
     return StoreFiles::replaceWithCopy(s->fileName(), target);
 }

@@ -1,8 +1,8 @@
 #pragma once
+#include "IniFile.h"
 #include "KeyMatrix.h"
 
 #include <QList>
-#include <QSettings>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -10,7 +10,9 @@
 
 // The global configuration, its factory copy, the default profile and the ten profile files,
 // each held open as one settings object for the owner's whole life, and the current profile
-// that every per-profile access uses.
+// that every per-profile access uses. Every change is written to its file at once (IniFile:
+// the file holds its complete old or complete new content); a write that fails leaves one
+// warning line, and the value read back is then the one on disk.
 class ProfileFiles
 {
 public:
@@ -27,10 +29,10 @@ public:
     QString defaultPath() const;
     QString profilePath(int profile) const;  // profile 0 … 9 -> p1.bin … p10.bin
 
-    QSettings *global() const { return globalSettings.get(); }
-    QSettings *defaults() const { return defaultSettings.get(); }
-    QSettings *profile(int profile) const;   // null outside 0 … 9
-    QSettings *current() const { return profile(currentIndex); }
+    IniFile *global() const { return globalSettings.get(); }
+    IniFile *defaults() const { return defaultSettings.get(); }
+    IniFile *profile(int profile) const;   // null outside 0 … 9
+    IniFile *current() const { return profile(currentIndex); }
 
     int currentProfile() const { return currentIndex; }
     void setCurrentProfile(int profile) { currentIndex = profile; }
@@ -51,7 +53,7 @@ public:
     // The current profile's base matrix ("mouseFwKeyMatrix/<k>"), zero where absent.
     KeyMatrix::Matrix baseMatrix() const;
 
-    // Whole-file replacements; false (and the old file kept) when the copy failed.
+    // Whole-file replacements; false (and the old file, complete, kept) when the copy failed.
     bool replaceProfile(int profile, const QString &source);
     bool resetProfile(int profile);
     bool copyProfile(int destprofile, int srcprofile);
@@ -60,12 +62,11 @@ public:
     bool exportProfile(int profile, const QString &target);
 
 private:
-    std::unique_ptr<QSettings> open(const QString &path) const;
-    bool replace(std::unique_ptr<QSettings> &slot, const QString &source);
+    bool replace(std::unique_ptr<IniFile> &slot, const QString &source);
 
     QString dir;
-    std::unique_ptr<QSettings> globalSettings;
-    std::unique_ptr<QSettings> defaultSettings;
-    std::vector<std::unique_ptr<QSettings>> profiles;
+    std::unique_ptr<IniFile> globalSettings;
+    std::unique_ptr<IniFile> defaultSettings;
+    std::vector<std::unique_ptr<IniFile>> profiles;
     int currentIndex = 0;
 };

@@ -34,6 +34,9 @@ myQQuickView::myQQuickView(QWidget *parent)
     f.icType = files.getGlobalData(QStringLiteral("mouse/icType")).toString();
     f.is55328 = files.getGlobalData(QStringLiteral("mouse/is55328")).toBool();
     f.is571 = files.getGlobalData(QStringLiteral("mouse/is571")).toBool();
+    // A macro deleted or renamed by a run that ended half-way may have left a button bound to
+    // a macro file that is gone; such a button gets its factory assignment back.
+    macros.repairBindings(profileList(), files.defaults());
 }
 
 myQQuickView::~myQQuickView() = default;
@@ -61,9 +64,9 @@ QString myQQuickView::chooseFile(bool save, const QString &title, const QString 
     return fileDialog ? fileDialog(this, {save, title, desktop, filter}) : QString();
 }
 
-QList<QSettings *> myQQuickView::profileList() const
+QList<IniFile *> myQQuickView::profileList() const
 {
-    QList<QSettings *> list;
+    QList<IniFile *> list;
     for (int n = 0; n < ProfileFiles::profileCount; ++n)
         list.append(files.profile(n));
     return list;
@@ -344,7 +347,8 @@ void myQQuickView::mouseSetProfile(uint profileNo)
 
 void myQQuickView::mouseReadProfile(uint profileNo)
 {
-    ops.readProfile(profileNo);
+    if (profileNo < uint(deviceRecordCount) && !ops.readProfile(profileNo))
+        qDebug("profile record %u could not be read from the mouse; it is read again before it is written", profileNo);
 }
 
 QVariant myQQuickView::mouseReadCurrentProfile()

@@ -116,7 +116,7 @@ protected:
 
 private:
     QString chooseFile(bool save, const QString &title, const QString &filter);
-    QList<QSettings *> profileList() const;
+    QList<IniFile *> profileList() const;
     void callRoot(const char *function, Qt::ConnectionType type, const QVariantList &args = {});
 
     Hid_Thread *hid = nullptr;

@@ -1,6 +1,6 @@
 #include "GunStore.h"
+#include "IniFile.h"
 #include <QFile>
-#include <QSettings>
 
 namespace {
 const QString group = QStringLiteral("gunData/");
@@ -16,8 +16,7 @@ bool recordKey(const QVariant &name, QString *key)
     return true;
 }
 
-// Records are kept as text, as they read back from the file; writing them as text keeps a
-// read in this process (served from QSettings' cache) the same as a read in another one.
+// Records are kept as text, as they read back from the file.
 QStringList texts(const QVariantList &values)
 {
     QStringList out;
@@ -39,10 +38,9 @@ bool GunStore::mouseSaveGundata(const QVariant &index, const QVariantList &src6)
     QString key;
     if (src6.size() < 6 || !recordKey(index, &key) || !QFile::exists(gunDataPath()))
         return false;
-    QSettings file(gunDataPath(), QSettings::IniFormat);
+    IniFile file(gunDataPath());
     file.setValue(key, texts(src6.mid(0, 6)));
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return StoreFiles::syncOrWarn(file, "mouseSaveGundata");
 }
 
 bool GunStore::modifyGundata(const QVariant &modifyType, const QVariantList &src6) const
@@ -52,17 +50,15 @@ bool GunStore::modifyGundata(const QVariant &modifyType, const QVariantList &src
     const int type = modifyType.toInt();
     QString name, oldName;
     if (type == 0 && !src6.isEmpty() && recordKey(src6[0], &name)) {
-        QSettings file(gunDataPath(), QSettings::IniFormat);
+        IniFile file(gunDataPath());
         file.remove(name);
-        file.sync();
-        return file.status() == QSettings::NoError;
+        return StoreFiles::syncOrWarn(file, "modifyGundata");
     }
     if (type == 1 && src6.size() >= 7 && recordKey(src6[0], &name) && recordKey(src6[6], &oldName)) {
-        QSettings file(gunDataPath(), QSettings::IniFormat);
+        IniFile file(gunDataPath());
         file.remove(oldName);
         file.setValue(name, texts(src6.mid(1, 5)));
-        file.sync();
-        return file.status() == QSettings::NoError;
+        return StoreFiles::syncOrWarn(file, "modifyGundata");
     }
     return false;
 }
@@ -72,7 +68,7 @@ QVariantList GunStore::getGunData(const QVariant &name) const
     QString key;
     if (!recordKey(name, &key) || !QFile::exists(gunDataPath()))
         return {};
-    QSettings file(gunDataPath(), QSettings::IniFormat);
+    const IniFile file(gunDataPath());
     QVariantList record;
     for (const QVariant &v : StoreFiles::toList(file.value(key)))
         record.append(v.toString());
@@ -83,33 +79,35 @@ QStringList GunStore::getGunDataKey() const
 {
     if (!QFile::exists(gunDataPath()))
         return {};
-    QSettings file(gunDataPath(), QSettings::IniFormat);
-    file.beginGroup(QStringLiteral("gunData"));
-    return file.childKeys();
+    return IniFile(gunDataPath()).childKeys(QStringLiteral("gunData"));
 }
 
-QVariant GunStore::getXYSensitive(QSettings *profile, const QVariant &index)
+QVariant GunStore::getXYSensitive(IniFile *profile, const QVariant &index)
 {
     if (!profile)
         return 4;
     return profile->value(QStringLiteral("XYSensitive/") + index.toString(), 4);
 }
 
-QVariant GunStore::getselectGun(QSettings *profile, const QVariant &index)
+QVariant GunStore::getselectGun(IniFile *profile, const QVariant &index)
 {
     if (!profile)
         return QString();
     return profile->value(QStringLiteral("selectGun/") + index.toString(), QString());
 }
 
-void GunStore::setXYSensitive(QSettings *profile, const QVariant &index, const QVariant &xyData)
+void GunStore::setXYSensitive(IniFile *profile, const QVariant &index, const QVariant &xyData)
 {
-    if (profile)
-        profile->setValue(QStringLiteral("XYSensitive/") + index.toString(), xyData);
+    if (!profile)
+        return;
+    profile->setValue(QStringLiteral("XYSensitive/") + index.toString(), xyData);
+    StoreFiles::syncOrWarn(*profile, "setXYSensitive");
 }
 
-void GunStore::setSelectGun(QSettings *profile, const QVariant &index, const QVariant &xyData)
+void GunStore::setSelectGun(IniFile *profile, const QVariant &index, const QVariant &xyData)
 {
-    if (profile)
-        profile->setValue(QStringLiteral("selectGun/") + index.toString(), xyData);
+    if (!profile)
+        return;
+    profile->setValue(QStringLiteral("selectGun/") + index.toString(), xyData);
+    StoreFiles::syncOrWarn(*profile, "setSelectGun");
 }

@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 
-class QSettings;
+class IniFile;
 
 // Gun records in group gunData of <modulesDir>/gun/gunData.bin, shared by all profiles.
 // The store never creates that file: without it every write is skipped and every read is
@@ -24,7 +24,8 @@ public:
     QString gunDataPath() const;                  // <modulesDir>/gun/gunData.bin
 
     // Stores src6[0 ... 5] under gunData/<index as text>, replacing the old record. False
-    // (nothing written) without the file or with fewer than six values.
+    // (nothing written) without the file, with fewer than six values or when the file could
+    // not be written (one warning line; the file keeps its old content).
     bool mouseSaveGundata(const QVariant &index, const QVariantList &src6) const;
 
     // modifyType 0: removes gunData/<src6[0]>. modifyType 1: removes gunData/<src6[6]> (old
@@ -41,13 +42,14 @@ public:
     QStringList getGunDataKey() const;
 
     // XYSensitive/<index> of `profile`, or the integer 4 when absent.
-    static QVariant getXYSensitive(QSettings *profile, const QVariant &index);
+    static QVariant getXYSensitive(IniFile *profile, const QVariant &index);
     // selectGun/<index> of `profile`, or "" when absent.
-    static QVariant getselectGun(QSettings *profile, const QVariant &index);
-    // Stores `xyData` as given under XYSensitive/<index> of `profile`.
-    static void setXYSensitive(QSettings *profile, const QVariant &index, const QVariant &xyData);
+    static QVariant getselectGun(IniFile *profile, const QVariant &index);
+    // Stores `xyData` as given under XYSensitive/<index> of `profile` (written at once; a
+    // failed write leaves a warning line).
+    static void setXYSensitive(IniFile *profile, const QVariant &index, const QVariant &xyData);
     // Stores `xyData` as given under selectGun/<index> of `profile`.
-    static void setSelectGun(QSettings *profile, const QVariant &index, const QVariant &xyData);
+    static void setSelectGun(IniFile *profile, const QVariant &index, const QVariant &xyData);
 
 private:
     QString m_dir;

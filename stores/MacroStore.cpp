@@ -1,7 +1,10 @@
 #include "MacroStore.h"
+#include "IniFile.h"
 #include <QDir>
 #include <QFile>
-#include <QSettings>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -11,13 +14,48 @@ constexpr int profilesVisited = 6;   // profile numbers 0 ... 5, the ones the pa
 constexpr int buttonCount = 16;
 constexpr int macroType = 4;         // first number of a button entry that plays a macro
 
-QList<QSettings *> visitedProfiles(const QList<QSettings *> &profiles)
+QList<IniFile *> visitedProfiles(const QList<IniFile *> &profiles)
 {
-    QList<QSettings *> visited;
+    QList<IniFile *> visited;
     for (int p = 0; p < profiles.size() && p < profilesVisited; ++p)
         if (profiles[p])
             visited.append(profiles[p]);
     return visited;
+}
+
+// Gives the macro file a second name. Fails when that name exists already.
+bool addName(const QString &from, const QString &to)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // A file system without hard links: a complete copy under the new name.
+    return StoreFiles::copyIfAbsent(from, to);
+}
+
+// The button entries of `profile` bound to a macro that `unbound` selects, reset to the
+// factory entry (removed when the factory has none). Returns the buttons changed.
+template <typename Unbound>
+QList<int> unbind(IniFile *profile, IniFile *defaults, Unbound unbound)
+{
+    QList<int> changed;
+    for (int k = 0; k < buttonCount; ++k) {
+        const QString key = QStringLiteral("mouseKeyMatrix/") + QString::number(k);
+        const QVariantList entry = StoreFiles::toList(profile->value(key));
+        if (entry.size() < 3 || entry[0].toInt() != macroType)
+            continue;
+        const QString slotKey = QStringLiteral("mouseMacroKey/") + QString::number(entry[2].toInt());
+        if (!unbound(StoreFiles::toText(profile->value(slotKey))))
+            continue;
+        const QVariant factory = defaults ? defaults->value(key) : QVariant();
+        if (factory.isValid())
+            profile->setValue(key, factory);
+        else
+            profile->remove(key);
+        changed.append(k);
+    }
+    return changed;
 }
 
 } // namespace
@@ -68,75 +106,96 @@ bool MacroStore::createMacroIni(const QVariant &name, const QVariant &macroIndex
     const QString n = name.toString();
     if (!isValidMacroName(n))
         return false;
-    QSettings file(macroFilePath(n), QSettings::IniFormat);
-    file.beginGroup(QStringLiteral("config"));
-    file.setValue(QStringLiteral("index"), macroIndex.toUInt());
-    file.setValue(QStringLiteral("total"), 0);
-    file.setValue(QStringLiteral("repeat"), 1);
-    file.setValue(QStringLiteral("did"), -1);
-    file.endGroup();
-    file.sync();
-    return file.status() == QSettings::NoError;
+    IniFile file(macroFilePath(n));
+    file.setValue(QStringLiteral("config/index"), macroIndex.toUInt());
+    file.setValue(QStringLiteral("config/total"), 0);
+    file.setValue(QStringLiteral("config/repeat"), 1);
+    file.setValue(QStringLiteral("config/did"), -1);
+    return StoreFiles::syncOrWarn(file, "createMacroIni");
 }
 
 bool MacroStore::modifyMacroNameUpdateProfile(const QVariant &oldname, const QVariant &newname,
-                                              const QList<QSettings *> &profiles) const
+                                              const QList<IniFile *> &profiles) const
 {
     const QString oldName = oldname.toString();
     const QString newName = newname.toString();
     if (!isValidMacroName(oldName) || !isValidMacroName(newName))
         return false;
     const QString oldPath = macroFilePath(oldName);
-    if (!QFile::exists(oldPath))
+    const QString newPath = macroFilePath(newName);
+    if (!QFile::exists(oldPath) || oldName == newName)
         return false;
-    // Rename first: bindings follow only a macro that really has the new name, so a failed
-    // rename (another macro already has it) cannot rebind buttons to the wrong macro.
-    if (!QFile::rename(oldPath, macroFilePath(newName)))
+    // 1. The macro answers to both names; a name that is taken fails here and nothing changed.
+    if (!addName(oldPath, newPath))
         return false;
 
-    for (QSettings *profile : visitedProfiles(profiles)) {
-        bool changed = false;
-        profile->beginGroup(QStringLiteral("mouseMacroKey"));
-        const QStringList slotKeys = profile->childKeys();
-        for (const QString &slotKey : slotKeys) {
-            if (StoreFiles::toText(profile->value(slotKey)) == oldName) {
-                profile->setValue(slotKey, newName);
-                changed = true;
+    // 2. Bindings follow, one profile file at a time; each file is written whole or not at all.
+    QList<QPair<IniFile *, QStringList>> rebound;
+    bool ok = true;
+    for (IniFile *profile : visitedProfiles(profiles)) {
+        QStringList slotKeys;
+        for (const QString &slot : profile->childKeys(QStringLiteral("mouseMacroKey"))) {
+            const QString key = QStringLiteral("mouseMacroKey/") + slot;
+            if (StoreFiles::toText(profile->value(key)) == oldName) {
+                profile->setValue(key, newName);
+                slotKeys.append(key);
             }
         }
-        profile->endGroup();
-        if (changed)
-            profile->sync();
+        if (slotKeys.isEmpty())
+            continue;
+        if (!StoreFiles::syncOrWarn(*profile, "modifyMacroNameUpdateProfile")) {
+            ok = false;
+            break;
+        }
+        rebound.append({profile, slotKeys});
     }
+    if (!ok) {
+        // Back to the old name everywhere; the old file is still there.
+        for (const auto &[profile, keys] : rebound) {
+            for (const QString &key : keys)
+                profile->setValue(key, oldName);
+            StoreFiles::syncOrWarn(*profile, "modifyMacroNameUpdateProfile");
+        }
+        QFile::remove(newPath);
+        return false;
+    }
+    // 3. The old name goes last.
+    if (!QFile::remove(oldPath))
+        qWarning("modifyMacroNameUpdateProfile: %s could not be removed", qPrintable(oldPath));
     return true;
 }
 
-void MacroStore::deleteMacroUpdateProfile(const QVariant &macroName, const QList<QSettings *> &profiles,
-                                          QSettings *defaults) const
+void MacroStore::deleteMacroUpdateProfile(const QVariant &macroName, const QList<IniFile *> &profiles,
+                                          IniFile *defaults) const
 {
     const QString name = macroName.toString();
     if (!isValidMacroName(name))
         return;
-    for (QSettings *profile : visitedProfiles(profiles)) {
-        bool changed = false;
-        for (int k = 0; k < buttonCount; ++k) {
-            const QString key = QStringLiteral("mouseKeyMatrix/") + QString::number(k);
-            const QVariantList entry = StoreFiles::toList(profile->value(key));
-            if (entry.size() < 3 || entry[0].toInt() != macroType)
-                continue;
-            const QString slotKey = QStringLiteral("mouseMacroKey/") + QString::number(entry[2].toInt());
-            if (StoreFiles::toText(profile->value(slotKey)) != name)
-                continue;
-            const QVariant factory = defaults ? defaults->value(key) : QVariant();
-            if (factory.isValid())
-                profile->setValue(key, factory);
-            else
-                profile->remove(key);
-            changed = true;
-        }
-        if (changed)
-            profile->sync();
+    for (IniFile *profile : visitedProfiles(profiles)) {
+        if (!unbind(profile, defaults, [&](const QString &bound) { return bound == name; }).isEmpty())
+            StoreFiles::syncOrWarn(*profile, "deleteMacroUpdateProfile");
     }
+}
+
+int MacroStore::repairBindings(const QList<IniFile *> &profiles, IniFile *defaults) const
+{
+    int repaired = 0;
+    for (IniFile *profile : visitedProfiles(profiles)) {
+        QStringList missing;
+        const QList<int> buttons = unbind(profile, defaults, [&](const QString &bound) {
+            if (!isValidMacroName(bound) || QFile::exists(macroFilePath(bound)))
+                return false;
+            missing.append(bound);
+            return true;
+        });
+        for (int i = 0; i < buttons.size(); ++i)
+            qDebug("%s: button %d was bound to the missing macro \"%s\"; reset to its factory assignment",
+                   qPrintable(profile->fileName()), buttons[i], qPrintable(missing[i]));
+        if (!buttons.isEmpty())
+            StoreFiles::syncOrWarn(*profile, "repair of macro bindings");
+        repaired += buttons.size();
+    }
+    return repaired;
 }
 
 bool MacroStore::deleteMacroIni(const QVariant &name) const
@@ -156,14 +215,13 @@ bool MacroStore::saveMacroIni(const QVariant &name, const QStringList &macros, c
     const QString path = macroFilePath(n);
     if (!QFile::exists(path))
         return false;
-    QSettings file(path, QSettings::IniFormat);
+    IniFile file(path);
     file.remove(QStringLiteral("macro"));
     file.setValue(QStringLiteral("config/total"), int(macros.size()));
     file.setValue(QStringLiteral("config/repeat"), repeat);
     for (int i = 0; i < macros.size(); ++i)
         file.setValue(QStringLiteral("macro/") + QString::number(i), macros[i]);
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return StoreFiles::syncOrWarn(file, "saveMacroIni");
 }
 
 QStringList MacroStore::loadMacroIni(const QVariant &name) const
@@ -174,7 +232,7 @@ QStringList MacroStore::loadMacroIni(const QVariant &name) const
     const QString path = macroFilePath(n);
     if (!QFile::exists(path))
         return {};
-    QSettings file(path, QSettings::IniFormat);
+    const IniFile file(path);
     const int total = qMin(file.value(QStringLiteral("config/total")).toInt(), maxEvents);
     QStringList events;
     for (int i = 0; i < total; ++i) {

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
-class QSettings;
+class IniFile;
 
 // One INI file per macro: <modulesDir>/macro/<name>.bin with the keys config/index,
 // config/total, config/repeat, config/did and macro/0 ... macro/<total-1> (event strings such
@@ -44,12 +44,14 @@ public:
     bool createMacroIni(const QVariant &name, const QVariant &macroIndex) const;
 
     // Rename with binding update. False (and nothing changed anywhere) for a refused old or
-    // new name, a missing old file, or a failed file rename (e.g. a file of `newname`
-    // exists). Only after the file was renamed, every mouseMacroKey/<slot> of profiles[0] ...
-    // profiles[5] (the first six entries; null entries skipped) whose text equals `oldname`
-    // exactly is set to `newname`, and those profiles are synced.
+    // new name, a missing old file, a file of `newname` that exists already, or a failed
+    // write. Every mouseMacroKey/<slot> of profiles[0] ... profiles[5] (the first six entries;
+    // null entries skipped) whose text equals `oldname` exactly is set to `newname`.
+    // The steps are ordered so that an interruption at any point leaves no binding without
+    // its file: the macro first gets its new name beside the old one, then the profiles are
+    // rebound one by one, and only then the old name goes.
     bool modifyMacroNameUpdateProfile(const QVariant &oldname, const QVariant &newname,
-                                      const QList<QSettings *> &profiles) const;
+                                      const QList<IniFile *> &profiles) const;
 
     // Unbinds a deleted macro: for profiles[0] ... profiles[5] and buttons k = 0 ... 15, an
     // entry mouseKeyMatrix/<k> whose first number is 4 and whose mouseMacroKey/<third number>
@@ -57,8 +59,13 @@ public:
     // `defaults` lacks it). Entries that are not lists or are shorter than three numbers are
     // not bound. mouseMacroKey entries stay; the macro file is not touched. A refused name
     // changes nothing. Changed profiles are synced.
-    void deleteMacroUpdateProfile(const QVariant &macroName, const QList<QSettings *> &profiles,
-                                  QSettings *defaults) const;
+    void deleteMacroUpdateProfile(const QVariant &macroName, const QList<IniFile *> &profiles,
+                                  IniFile *defaults) const;
+
+    // Unbinds, as deleteMacroUpdateProfile does, every button of profiles[0] ... profiles[5]
+    // whose macro has no file (an interruption between deleting a macro and unbinding it
+    // leaves such a binding). One debug line per button reset; returns how many.
+    int repairBindings(const QList<IniFile *> &profiles, IniFile *defaults) const;
 
     // Deletes the macro file. True when it existed and was removed.
     bool deleteMacroIni(const QVariant &name) const;

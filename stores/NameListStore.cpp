@@ -1,5 +1,5 @@
 #include "NameListStore.h"
-#include <QSettings>
+#include "IniFile.h"
 
 NameListStore::NameListStore(const QString &modulesDir) : m_dir(modulesDir) {}
 
@@ -27,13 +27,12 @@ bool NameListStore::updataNameList(const QVariant &type, const QStringList &name
     QStringList list = nameList;
     if (list.size() == 1)
         list.append(sentinel);
-    QSettings file(nameFilePath(), QSettings::IniFormat);
+    IniFile file(nameFilePath());
     if (list.isEmpty())
         file.remove(key);
     else
         file.setValue(key, list);
-    file.sync();
-    return true;
+    return StoreFiles::syncOrWarn(file, "updataNameList");
 }
 
 QVariantList NameListStore::getNameList(const QVariant &type) const
@@ -41,6 +40,5 @@ QVariantList NameListStore::getNameList(const QVariant &type) const
     const QString key = keyForType(type.toUInt());
     if (key.isEmpty())
         return {};
-    QSettings file(nameFilePath(), QSettings::IniFormat);
-    return StoreFiles::toList(file.value(key, 0));
+    return StoreFiles::toList(IniFile(nameFilePath()).value(key, 0));
 }

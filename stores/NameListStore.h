@@ -21,7 +21,8 @@ public:
     static QString keyForType(uint type);         // "" for an unknown type
 
     // `type` is taken as unsigned. Appends the sentinel to a one-item list, then removes the
-    // key (empty list) or stores the list; an unknown type writes nothing. Always true.
+    // key (empty list) or stores the list; an unknown type writes nothing. True unless the
+    // file could not be written (then it keeps its old content).
     bool updataNameList(const QVariant &type, const QStringList &nameList) const;
 
     // The stored list's items as string variants; a missing key, a plain string or an

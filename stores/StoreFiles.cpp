@@ -1,8 +1,9 @@
 #include "StoreFiles.h"
+#include "AtomicFile.h"
+#include "IniFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -45,15 +46,18 @@ bool StoreFiles::replaceWithCopy(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    // QSaveFile writes a temporary file beside the target and renames it over the target on
-    // commit; without that temporary file it fails rather than writing in place.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    AtomicFile out(target);
+    if (!out.open())
         return false;
-    if (!copyContent(in, out)) {
-        out.cancelWriting();
-        out.commit();
-        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return false;  // the temporary file goes with `out`
+        if (n == 0)
+            break;
+        if (!out.write(buffer, n))
+            return false;
     }
     return out.commit();
 }
@@ -109,4 +113,13 @@ QString StoreFiles::toText(const QVariant &value, const QString &listSeparator)
         return parts.join(listSeparator);
     }
     return value.toString();
+}
+
+bool StoreFiles::syncOrWarn(IniFile &file, const char *operation)
+{
+    if (file.sync())
+        return true;
+    qWarning("%s: %s was not written (%s); it keeps its previous content", operation,
+             qPrintable(file.fileName()), qPrintable(file.errorString()));
+    return false;
 }

@@ -3,6 +3,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+class IniFile;
+
 // Helpers shared by the stores (and usable by the profile store of the controller).
 namespace StoreFiles {
 
@@ -11,8 +13,7 @@ namespace StoreFiles {
 QString defaultModulesDir();
 
 // Replaces `target` by a byte copy of `source` without ever leaving `target` missing or
-// half-written: the copy goes to a temporary file in the target's folder, which is then
-// renamed over the target. Returns false (and leaves any old target untouched) when the
+// half-written (AtomicFile). Returns false (and leaves any old target untouched) when the
 // source cannot be read, the temporary file cannot be written or the rename fails.
 // `source` equal to `target` is a successful no-op.
 bool replaceWithCopy(const QString &source, const QString &target);
@@ -32,5 +33,9 @@ QVariantList toList(const QVariant &value);
 // unquoted commas) is joined with `listSeparator` instead of becoming an empty text; an
 // invalid variant gives "".
 QString toText(const QVariant &value, const QString &listSeparator = QStringLiteral(", "));
+
+// Writes the file's pending changes; on failure one warning line naming the operation,
+// the file and the reason. Returns whether the file was written.
+bool syncOrWarn(IniFile &file, const char *operation);
 
 } // namespace StoreFiles

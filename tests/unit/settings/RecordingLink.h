@@ -22,6 +22,11 @@ public:
     uchar currentProfile = 0;
     uchar currentDpi = 0;
     uchar lastDpiQueryByte1 = 0;
+    // Reads that fail: the next failRecordReads[n] reads of record n come back short (the
+    // first half filled with 0xEE, as a read that stopped part-way), and the keyboard-option
+    // read fails while keyboardOptionFails is set.
+    int failRecordReads[5] = {};
+    bool keyboardOptionFails = false;
 
     QStringList names() const
     {
@@ -31,10 +36,15 @@ public:
         return out;
     }
 
-    void hid553_83H_GetKeyboardoption(uchar &b1, uchar &b2, uchar &b3, uchar &b4) override
+    bool hid553_83H_GetKeyboardoption(uchar &b1, uchar &b2, uchar &b3, uchar &b4) override
     {
         add("83", {});
+        if (keyboardOptionFails) {
+            b1 = b2 = b3 = b4 = 0;
+            return false;
+        }
         b1 = keyboardOption[0], b2 = keyboardOption[1], b3 = keyboardOption[2], b4 = keyboardOption[3];
+        return true;
     }
     void hid560_82H_GetCurrentProfile(uchar &b1) override { add("82", {}); b1 = currentProfile; }
     void hid560_84H_GetCurrentDPI(uchar &b1, uchar &b2) override
@@ -53,11 +63,18 @@ public:
     void hid553_12H_SetKeyMatrix(uchar *src64, uchar index) override { add("553_12", {index}, src64, 64); }
     void hid560_0DH_SetKeyMatrix(uchar *src64, uchar index) override { add("560_0D", {index}, src64, 64); }
     void hid560_0CH_setProfile(uchar *src128, uchar n) override { add("560_0C", {n}, src128, 128); }
-    void hid560_8CH_readProfile(uchar *src128, uchar n) override
+    bool hid560_8CH_readProfile(uchar *src128, uchar n) override
     {
         add("560_8C", {n});
+        if (n < 5 && failRecordReads[n] > 0) {
+            --failRecordReads[n];
+            for (int i = 0; i < 64; ++i)
+                src128[i] = 0xEE;
+            return false;
+        }
         for (int i = 0; i < 128; ++i)
             src128[i] = uchar(n + i);
+        return true;
     }
     void hid560_02H_SetCurrentProfile(uchar profile) override { add("560_02", {profile}); }
     void hid553_13H_SetMacroKey(uchar id, uchar *src128) override { add("553_13", {id}, src128, 128); }

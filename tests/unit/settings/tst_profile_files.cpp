@@ -1,6 +1,7 @@
 // Profile and configuration files on real files in a temporary folder. Files are prepared by
 // other settings objects and synced; read-backs go through fresh objects, the raw file, or a
 // separate process.
+#include "../stores/DiskRead.h"
 #include "ProfileFiles.h"
 
 #include <QProcess>
@@ -82,9 +83,6 @@ private slots:
         files.setData("mouse/reportRate", 2);
         files.setDataList("mouse/fixColor", {1, 2, 3});
         files.setGlobalData("common/language", "English");
-        for (int n = 0; n < 10; ++n)
-            files.profile(n)->sync();
-        files.global()->sync();
         for (int n = 1; n <= 10; ++n)
             QCOMPARE(contents(path(QStringLiteral("p%1.bin").arg(n))).contains("reportRate=2"), n == 4);
         QCOMPARE(readInOtherProcess(path("p4.bin"), "mouse/reportRate"), QStringLiteral("2"));
@@ -121,9 +119,8 @@ private slots:
         for (int i = 0; i < 64; ++i)
             src << i;
         files.storeKeyMatrix(src);
-        files.current()->sync();
         QCOMPARE(readInOtherProcess(path("p2.bin"), "mouseKeyMatrix/15"), QStringLiteral("[60|61|62|63]"));
-        QSettings fresh(path("p2.bin"), QSettings::IniFormat);
+        DiskSettings fresh(path("p2.bin"));
         QCOMPARE(fresh.value("mouseKeyMatrix/3").toStringList(), (QStringList{"12", "13", "14", "15"}));
     }
 

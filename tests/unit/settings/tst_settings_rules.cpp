@@ -9,6 +9,7 @@
 #include "RecordingLink.h"
 
 #include <QtTest>
+#include <functional>
 
 using KeyMatrix::Entry;
 using KeyMatrix::Matrix;
@@ -65,6 +66,7 @@ class TestSettingsRules : public QObject
     {
         ops = MouseOperations();
         ops.family = {isColorful, isGun, QString::fromLatin1(icType), is55328, is571};
+        ops.recordRead.fill(true);  // as after the reads at connect; the bytes are set per test
         link = RecordingLink();
         ops.setLink(&link);
     }
@@ -677,6 +679,88 @@ private slots:
         ops.setFixColor({255, 256});  // the 553 command for both families
         QCOMPARE(link.calls.last().name, QStringLiteral("553_0C"));
         QCOMPARE(link.calls.last().bytes, QByteArray::fromHex("ff0000"));
+    }
+
+    // A record that was not read completely is never sent: it is read again first, and when
+    // that fails too, the operation writes a debug line instead of the record.
+    void unreadRecordsAreNotWrittenBack()
+    {
+        const auto sent = [&](int record) {
+            for (const RecordingLink::Call &c : link.calls)
+                if (c.name == QLatin1String("560_0C") && int(c.bytes[0]) == record)
+                    return true;
+            return false;
+        };
+        family("560", true, false);
+        ops.recordRead.fill(false);
+        link.failRecordReads[1] = 1;
+        QVERIFY(!ops.readProfile(1));
+        QCOMPARE(int(ops.records[1][0]), 0);  // the short read's bytes are not kept
+        link.failRecordReads[1] = 1;          // the re-read fails as well
+        link.failRecordReads[3] = 0;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("record 1 could not be read")));
+        link.calls.clear();
+        ops.setRGBEffect(1, 2, 0);
+        QCOMPARE(link.names(), (QStringList{"560_8C", "560_8C", "560_8C", "560_8C", "560_0C", "560_0C", "560_0C"}));
+        QVERIFY(!sent(1));
+        QVERIFY(sent(2) && sent(3) && sent(4));
+        const QByteArray rec2 = payload(link.calls[4]);
+        QCOMPARE(int(uchar(rec2[5])), 2 + 5);               // as read from the mouse
+        QCOMPARE(int(uchar(rec2[71])), 2);                  // with the change
+
+        // Next time the read works: the record is read, changed and sent.
+        link.calls.clear();
+        ops.setRGBEffect(1, 2, 0);
+        QCOMPARE(link.names().first(), QStringLiteral("560_8C"));
+        QVERIFY(sent(1));
+        QCOMPARE(int(uchar(payload(link.calls[1])[5])), 1 + 5);
+
+        // Every operation that writes records back, for one unreadable record each.
+        struct Case { const char *name; int record; std::function<void()> run; };
+        const QList<Case> cases{
+            {"mouseSetDpi", 2, [&] { ops.setDpi(3, QStringLiteral("3360"), {400, 800, 1600, 3200, 0, 0, 0, 0}); }},
+            {"mouseSetRGBColor", 1, [&] { ops.setRGBColor(1, {1, 2, 3}); }},
+            {"mouseSendGundata", 4, [&] { ops.sendGunData(3, {3, 10, 20}); }},
+            {"mouseSetProfile", 0, [&] { ops.setProfile(0); }},
+            {"mouseSetKeyMatrix", 0, [&] { ops.sendKeyMatrix(matrixOf({{7, {8, 0, 3, 0}}}), Matrix{}, {1, 2, 3}); }},
+        };
+        for (const Case &c : cases) {
+            family("560", true, false);
+            ops.recordRead[c.record] = false;
+            link.failRecordReads[c.record] = 2;
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("%1: profile record %2 could not be read")
+                                                                    .arg(QLatin1String(c.name)).arg(c.record)));
+            c.run();
+            QVERIFY2(!sent(c.record), c.name);
+        }
+    }
+
+    // 553 gun data takes the sign of y from the keyboard options: no options, nothing sent.
+    void gunData553NeedsTheKeyboardOptions()
+    {
+        family("553", true);
+        link.keyboardOptionFails = true;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("keyboard options could not be read")));
+        ops.sendGunData(1, {3, 10, 20});
+        QCOMPARE(link.names(), QStringList{"83"});
+    }
+
+    void gunDataModeOutOfRange_data()
+    {
+        QTest::addColumn<QString>("icType");
+        QTest::addColumn<int>("mode");
+        for (const char *f : {"560", "553"})
+            for (int mode : {-1, 0, 4, 255})
+                QTest::addRow("%s mode %d", f, mode) << QString::fromLatin1(f) << mode;
+    }
+    void gunDataModeOutOfRange()
+    {
+        QFETCH(QString, icType);
+        QFETCH(int, mode);
+        family(qPrintable(icType), true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("fire mode -?\\d+ is not 1, 2 or 3")));
+        ops.sendGunData(mode, {3, 10, 20});
+        QVERIFY(link.calls.isEmpty());
     }
 
     void withoutLinkNothingHappens()

@@ -1,5 +1,6 @@
 // The view as the pages see it: its slot table, the calls into the QML root, the file
 // dialogs of import and export, and the wiring of keyed reads, writes and stores.
+#include "../stores/DiskRead.h"
 #include "ModulesFixture.h"
 #include "PointerSettings.h"
 #include "RecordingLink.h"
@@ -298,8 +299,7 @@ private slots:
 
         view->setGlobalData("mouse/profileNo", 3);
         QCOMPARE(view->getGlobalData("mouse/profileNo").toInt(), 3);
-        view->profileFiles().current()->sync();
-        QSettings fresh("modules/setting/p4.bin", QSettings::IniFormat);
+        DiskSettings fresh("modules/setting/p4.bin");
         QCOMPARE(fresh.value("mouse/fixColor").toStringList(), (QStringList{"9", "8", "7"}));
     }
 
@@ -329,8 +329,6 @@ private slots:
         QQmlExpression expression(view->rootContext(), nullptr, call);
         expression.evaluate();
         QVERIFY2(!expression.hasError(), qPrintable(expression.error().toString()));
-        view->profileFiles().global()->sync();
-        view->profileFiles().current()->sync();
 
         QFETCH(QString, file);
         QFETCH(QByteArray, line);

@@ -1,6 +1,9 @@
-// Store tests on real files in a temporary folder. Read-backs use a fresh QSettings on a file
-// written by another object, or a child process (this binary started with --child).
+// Store tests on real files in a temporary folder. Read-backs read the disk: QSettings on a
+// private copy of the file (DiskSettings), the raw bytes, or a child process (this binary
+// started with --child).
+#include "DiskRead.h"
 #include "DpiSwitchTexts.h"
+#include "IniFile.h"
 #include "GunStore.h"
 #include "LangStore.h"
 #include "MacroStore.h"
@@ -102,11 +105,17 @@ class TstStores : public QObject
 
     // Ten profile files and a default profile, owned here as the controller owns them.
     struct Profiles {
-        std::vector<std::unique_ptr<QSettings>> files;
-        std::unique_ptr<QSettings> defaults;
-        QList<QSettings *> list() const
+        std::vector<std::unique_ptr<IniFile>> files;
+        std::unique_ptr<IniFile> defaults;
+        void syncAll() const
         {
-            QList<QSettings *> l;
+            for (const auto &f : files)
+                QVERIFY(f->sync());
+            QVERIFY(defaults->sync());
+        }
+        QList<IniFile *> list() const
+        {
+            QList<IniFile *> l;
             for (const auto &f : files)
                 l.append(f.get());
             return l;
@@ -116,9 +125,8 @@ class TstStores : public QObject
     {
         Profiles p;
         for (int n = 1; n <= 10; ++n)
-            p.files.push_back(std::make_unique<QSettings>(
-                path(QStringLiteral("setting/p%1.bin").arg(n)), QSettings::IniFormat));
-        p.defaults = std::make_unique<QSettings>(path(QStringLiteral("setting/pD.bin")), QSettings::IniFormat);
+            p.files.push_back(std::make_unique<IniFile>(path(QStringLiteral("setting/p%1.bin").arg(n))));
+        p.defaults = std::make_unique<IniFile>(path(QStringLiteral("setting/pD.bin")));
         return p;
     }
 
@@ -140,12 +148,12 @@ private slots:
         MacroStore store(dir);
         QVERIFY(store.createMacroIni(QStringLiteral("Macro_0"), 0));
         {
-            QSettings fresh(store.macroFilePath(QStringLiteral("Macro_0")), QSettings::IniFormat);
+            DiskSettings fresh(store.macroFilePath(QStringLiteral("Macro_0")));
             QCOMPARE(fresh.value("config/index").toUInt(), 0u);
             QCOMPARE(fresh.value("config/total").toInt(), 0);
             QCOMPARE(fresh.value("config/repeat").toInt(), 1);
             QCOMPARE(fresh.value("config/did").toInt(), -1);
-            QVERIFY(!fresh.childGroups().contains("macro"));
+            QVERIFY(!fresh->childGroups().contains("macro"));
         }
         const QStringList events{"1,A", "0,50", "2,A", "1,\\", "2,\u25ba", "3,MS-L", "4,MS-L"};
         QVERIFY(store.saveMacroIni(QStringLiteral("Macro_0"), events, 3));
@@ -156,7 +164,7 @@ private slots:
 
         // Saving keeps index and did, and drops events beyond the new list.
         QVERIFY(store.saveMacroIni(QStringLiteral("Macro_0"), {"1,B"}, 2));
-        QSettings fresh(store.macroFilePath(QStringLiteral("Macro_0")), QSettings::IniFormat);
+        DiskSettings fresh(store.macroFilePath(QStringLiteral("Macro_0")));
         QCOMPARE(fresh.value("config/did").toInt(), -1);
         QCOMPARE(fresh.value("config/index").toUInt(), 0u);
         QCOMPARE(fresh.value("config/total").toInt(), 1);
@@ -175,7 +183,7 @@ private slots:
         QVERIFY(store.saveMacroIni(QStringLiteral("M"), {"1,A", "2,A"}, 4));
         QVERIFY(store.createMacroIni(QStringLiteral("M"), 7));
         QCOMPARE(store.loadMacroIni(QStringLiteral("M")), QStringList{"1"});
-        QSettings fresh(store.macroFilePath(QStringLiteral("M")), QSettings::IniFormat);
+        DiskSettings fresh(store.macroFilePath(QStringLiteral("M")));
         QCOMPARE(fresh.value("config/index").toUInt(), 7u);
         QCOMPARE(fresh.value("macro/1").toString(), QStringLiteral("2,A"));  // left in place
     }
@@ -265,6 +273,7 @@ private slots:
         profiles.files[0]->setValue("mouseMacroKey/3", name);
         profiles.files[0]->setValue("mouseMacroKey/4", QStringLiteral("Good"));
         profiles.defaults->setValue("mouseKeyMatrix/3", QVariantList{0, 0, 244, 0});
+        profiles.syncAll();
         const QStringList before = listing(dir);
         const QByteArray nameFile = readAll(path("setting/name.bin"));
 
@@ -314,12 +323,13 @@ private slots:
                 p.files[n]->setValue("mouseMacroKey/5", QStringLiteral("old"));
                 p.files[n]->setValue("mouseMacroKey/7", QStringLiteral("Other"));
             }
+            p.syncAll();
             QVERIFY(store.modifyMacroNameUpdateProfile(QStringLiteral("Old"), QStringLiteral("New"), p.list()));
         }
         QVERIFY(!QFile::exists(path("macro/Old.bin")));
         QCOMPARE(store.loadMacroIni(QStringLiteral("New")), (QStringList{"1,A", "1"}));
         for (int n = 1; n <= 10; ++n) {
-            QSettings fresh(path(QStringLiteral("setting/p%1.bin").arg(n)), QSettings::IniFormat);
+            DiskSettings fresh(path(QStringLiteral("setting/p%1.bin").arg(n)));
             QCOMPARE(fresh.value("mouseMacroKey/2").toString(), n <= 6 ? QStringLiteral("New") : QStringLiteral("Old"));
             QCOMPARE(fresh.value("mouseMacroKey/5").toString(), QStringLiteral("old"));
             QCOMPARE(fresh.value("mouseMacroKey/7").toString(), QStringLiteral("Other"));
@@ -336,6 +346,7 @@ private slots:
         Profiles p = openProfiles();
         p.files[0]->setValue("mouseMacroKey/0", QStringLiteral("A"));
         p.files[1]->setValue("mouseMacroKey/0", QStringLiteral("Missing"));
+        p.syncAll();
 
         // Onto another existing macro: both files stay, no button is rebound to B.
         QVERIFY(!store.modifyMacroNameUpdateProfile(QStringLiteral("A"), QStringLiteral("B"), p.list()));
@@ -358,7 +369,7 @@ private slots:
             p.defaults->setValue("mouseKeyMatrix/4", QVariantList{0, 0, 243, 0});
             p.defaults->setValue("mouseKeyMatrix/5", QVariantList{5, 0, 1, 0});
             for (int n = 0; n < 10; ++n) {
-                QSettings *f = p.files[n].get();
+                IniFile *f = p.files[n].get();
                 f->setValue("mouseKeyMatrix/3", QVariantList{4, 0, 3, 0});   // bound to M
                 f->setValue("mouseMacroKey/3", QStringLiteral("M"));
                 f->setValue("mouseKeyMatrix/4", QVariantList{4, 1, 4, 0});   // bound to m
@@ -369,10 +380,11 @@ private slots:
                 f->setValue("mouseKeyMatrix/7", QStringLiteral("4"));        // not a list
                 f->setValue("mouseKeyMatrix/9", QVariantList{4, 0, 3, 0});   // M, no factory entry
             }
+            p.syncAll();
             store.deleteMacroUpdateProfile(QStringLiteral("M"), p.list(), p.defaults.get());
         }
         for (int n = 1; n <= 10; ++n) {
-            QSettings fresh(path(QStringLiteral("setting/p%1.bin").arg(n)), QSettings::IniFormat);
+            DiskSettings fresh(path(QStringLiteral("setting/p%1.bin").arg(n)));
             const bool visited = n <= 6;
             const QStringList reset{"0", "0", "244", "0"}, bound{"4", "0", "3", "0"};
             QCOMPARE(strings(StoreFiles::toList(fresh.value("mouseKeyMatrix/3"))), visited ? reset : bound);
@@ -509,7 +521,7 @@ private slots:
         QVERIFY(store.updataNameList(0, {"A", "B"}));
         QVERIFY(store.updataNameList(2, {"Standard0"}));
         QVERIFY(store.updataNameList(0, {}));
-        QSettings fresh(store.nameFilePath(), QSettings::IniFormat);
+        DiskSettings fresh(store.nameFilePath());
         QVERIFY(!fresh.contains("macro/macroName"));
         QVERIFY(fresh.contains("profile/profileName"));
         QCOMPARE(store.getNameList(0), QVariantList());
@@ -597,17 +609,19 @@ private slots:
     void xySensitiveAndSelectGun()
     {
         {
-            QSettings profile(path("setting/p1.bin"), QSettings::IniFormat);
+            IniFile profile(path("setting/p1.bin"));
             QCOMPARE(GunStore::getXYSensitive(&profile, 1), QVariant(4));
             QCOMPARE(GunStore::getselectGun(&profile, 0), QVariant(QString()));
             GunStore::setXYSensitive(&profile, 1, 7);
             GunStore::setSelectGun(&profile, 0, QStringLiteral("AKM"));
             QCOMPARE(GunStore::getXYSensitive(&profile, 1).toInt(), 7);
         }
-        QSettings fresh(path("setting/p1.bin"), QSettings::IniFormat);
-        QCOMPARE(GunStore::getXYSensitive(&fresh, 1).toInt(), 7);
-        QCOMPARE(GunStore::getXYSensitive(&fresh, 0), QVariant(4));
-        QCOMPARE(GunStore::getselectGun(&fresh, 0).toString(), QStringLiteral("AKM"));
+        DiskSettings fresh(path("setting/p1.bin"));
+        QCOMPARE(fresh.value("XYSensitive/1").toInt(), 7);
+        QVERIFY(!fresh.contains("XYSensitive/0"));
+        QCOMPARE(fresh.value("selectGun/0").toString(), QStringLiteral("AKM"));
+        IniFile reopened(path("setting/p1.bin"));
+        QCOMPARE(GunStore::getXYSensitive(&reopened, 0), QVariant(4));
         QCOMPARE(GunStore::getXYSensitive(nullptr, 0), QVariant(4));
         GunStore::setSelectGun(nullptr, 0, 1);   // no profile: nothing to write, no crash
     }

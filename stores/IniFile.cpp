@@ -1,0 +1,636 @@
+#include "IniFile.h"
+#include "AtomicFile.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPoint>
+#include <QRect>
+#include <QSettings>
+#include <QSize>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace {
+
+// ---- the layout of an INI text, found the way QSettings' reader walks it ----
+
+struct Entry
+{
+    QString key;       // group/key
+    qsizetype start;   // first byte of the line
+    qsizetype end;     // after the line's newline
+};
+
+struct Section
+{
+    QString name;        // the group as a key prefix; "" for [General] and the lines before any group
+    qsizetype insertAt;  // where a new key of the group goes: after its last key (or its header)
+};
+
+struct Layout
+{
+    QList<Entry> entries;
+    QList<Section> sections;
+    bool broken = false;  // parts of the text that the reader skips or joins to another line
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpecial(char c) { return c == '=' || c == '\n' || c == '\r' || c == '\\' || c == '"' || c == ';'; }
+
+// One logical line as QSettings reads it: quotes and backslashes may carry it over a line
+// break, ';' at its start makes it a comment.
+bool readLine(const QByteArray &data, qsizetype &pos, qsizetype &lineStart, qsizetype &lineLen,
+              qsizetype &equalsPos, bool &spansLines)
+{
+    const qsizetype size = data.size();
+    bool inQuotes = false;
+    equalsPos = -1;
+    spansLines = false;
+    lineStart = pos;
+    while (lineStart < size && isSpace(data.at(lineStart)))
+        ++lineStart;
+    qsizetype i = lineStart;
+    while (i < size) {
+        char ch = data.at(i);
+        if (!isSpecial(ch)) {
+            ++i;
+            continue;
+        }
+        ++i;
+        if (ch == '=') {
+            if (!inQuotes && equalsPos == -1)
+                equalsPos = i - 1;
+        } else if (ch == '\n' || ch == '\r') {
+            if (i == lineStart + 1) {
+                ++lineStart;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            } else {
+                spansLines = true;
+            }
+        } else if (ch == '\\') {
+            if (i < size) {
+                const char next = data.at(i++);
+                if (next == '\n' || next == '\r')
+                    spansLines = true;
+                if (i < size) {
+                    const char after = data.at(i);
+                    if ((next == '\n' && after == '\r') || (next == '\r' && after == '\n'))
+                        ++i;
+                }
+            }
+        } else if (ch == '"') {
+            inQuotes = !inQuotes;
+        } else {  // ';'
+            if (i == lineStart + 1) {
+                while (i < size && data.at(i) != '\n' && data.at(i) != '\r')
+                    ++i;
+                while (i < size && isSpace(data.at(i)))
+                    ++i;
+                lineStart = i;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        }
+    }
+    if (inQuotes)
+        spansLines = true;
+    pos = i;
+    lineLen = i - lineStart;
+    return lineLen > 0;
+}
+
+QString unescapedKey(QByteArrayView bytes)
+{
+    const QString decoded = QString::fromUtf8(bytes);
+    QString result;
+    const qsizetype size = decoded.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar ch = decoded.at(i);
+        if (ch == u'\\') {
+            result += u'/';
+            ++i;
+            continue;
+        }
+        if (ch != u'%' || i == size - 1) {
+            result += ch;
+            ++i;
+            continue;
+        }
+        int digits = 2;
+        qsizetype first = i + 1;
+        if (decoded.at(first) == u'U') {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const ushort code = first + digits <= size ? QStringView(decoded).sliced(first, digits).toUShort(&ok, 16) : 0;
+        if (!ok) {
+            result += u'%';
+            ++i;
+            continue;
+        }
+        result += QChar(code);
+        i = first + digits;
+    }
+    return result;
+}
+
+qsizetype physicalLineEnd(const QByteArray &data, qsizetype from)
+{
+    const qsizetype nl = data.indexOf('\n', from);
+    return nl < 0 ? data.size() : nl + 1;
+}
+
+Layout scan(const QByteArray &data)
+{
+    Layout layout;
+    qsizetype pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    layout.sections.append({QString(), pos});
+    QString prefix;
+    qsizetype lineStart = 0, lineLen = 0, equalsPos = -1;
+    bool spans = false;
+    while (readLine(data, pos, lineStart, lineLen, equalsPos, spans)) {
+        if (spans)
+            layout.broken = true;
+        const QByteArrayView line(data.constData() + lineStart, lineLen);
+        const qsizetype end = physicalLineEnd(data, lineStart + lineLen);
+        if (line.startsWith('[')) {
+            qsizetype close = line.indexOf(']');
+            if (close < 0) {
+                layout.broken = true;
+                close = lineLen;
+            }
+            const QByteArrayView name = line.first(close).sliced(1).trimmed();
+            QString section;
+            if (name.compare("general", Qt::CaseInsensitive) == 0)
+                section.clear();
+            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
+                section = QString::fromLatin1(name.sliced(1));
+            else
+                section = unescapedKey(name);
+            prefix = section.isEmpty() ? QString() : section + u'/';
+            layout.sections.append({section, end});
+            continue;
+        }
+        if (equalsPos < 0) {
+            layout.broken = true;  // neither a group, a key nor a comment: the reader drops it
+            continue;
+        }
+        const QByteArrayView key = QByteArrayView(data.constData() + lineStart, equalsPos - lineStart).trimmed();
+        layout.entries.append({IniFile::normalisedKey(prefix + unescapedKey(key)), lineStart, end});
+        layout.sections.last().insertAt = end;
+    }
+    return layout;
+}
+
+bool validUtf8(const QByteArray &data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)decoder.decode(data);
+    return !decoder.hasError();
+}
+
+// ---- values in the text QSettings writes ----
+
+bool isHexDigit(char16_t ch)
+{
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+void escapedString(const QString &str, QByteArray &result)
+{
+    bool needsQuotes = false;
+    bool escapeNextIfDigit = false;
+    const bool useCodec = !(str.startsWith(QLatin1String("@ByteArray(")) || str.startsWith(QLatin1String("@Variant(")));
+    const qsizetype startPos = result.size();
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    for (const QChar qch : str) {
+        const char16_t ch = qch.unicode();
+        if (ch == ';' || ch == ',' || ch == '=')
+            needsQuotes = true;
+        if (escapeNextIfDigit && isHexDigit(ch)) {
+            result += "\\x" + QByteArray::number(ch, 16);
+            continue;
+        }
+        escapeNextIfDigit = false;
+        switch (ch) {
+        case '\0': result += "\\0"; escapeNextIfDigit = true; break;
+        case '\a': result += "\\a"; break;
+        case '\b': result += "\\b"; break;
+        case '\f': result += "\\f"; break;
+        case '\n': result += "\\n"; break;
+        case '\r': result += "\\r"; break;
+        case '\t': result += "\\t"; break;
+        case '\v': result += "\\v"; break;
+        case '"':
+        case '\\':
+            result += '\\';
+            result += char(ch);
+            break;
+        default:
+            if (ch <= 0x1F || (ch >= 0x7F && !useCodec)) {
+                result += "\\x" + QByteArray::number(ch, 16);
+                escapeNextIfDigit = true;
+            } else if (useCodec) {
+                result += toUtf8(QStringView(&qch, 1));
+            } else {
+                result += char(ch);
+            }
+        }
+    }
+    if (needsQuotes || (startPos < result.size() && (result.at(startPos) == ' ' || result.at(result.size() - 1) == ' '))) {
+        result.insert(startPos, '"');
+        result += '"';
+    }
+}
+
+QString variantText(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType:
+        return QStringLiteral("@Invalid()");
+    case QMetaType::QByteArray:
+        return QStringLiteral("@ByteArray(") + QLatin1String(v.toByteArray()) + u')';
+    case QMetaType::QString:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        QString result = v.toString();
+        if (result.contains(QChar::Null))
+            result = QStringLiteral("@String(") + result + u')';
+        else if (result.startsWith(u'@'))
+            result.prepend(u'@');
+        return result;
+    }
+    case QMetaType::QRect: {
+        const QRect r = v.toRect();
+        return QStringLiteral("@Rect(%1 %2 %3 %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    case QMetaType::QSize: {
+        const QSize s = v.toSize();
+        return QStringLiteral("@Size(%1 %2)").arg(s.width()).arg(s.height());
+    }
+    case QMetaType::QPoint: {
+        const QPoint p = v.toPoint();
+        return QStringLiteral("@Point(%1 %2)").arg(p.x()).arg(p.y());
+    }
+    default: {
+        QByteArray a;
+        {
+            QDataStream s(&a, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_4_0);
+            s << v;
+        }
+        return QStringLiteral("@Variant(") + QLatin1String(a) + u')';
+    }
+    }
+}
+
+QString sectionOf(const QString &key, QString *local)
+{
+    const qsizetype slash = key.indexOf(u'/');
+    if (slash < 0) {
+        *local = key;
+        return QString();
+    }
+    *local = key.mid(slash + 1);
+    return key.left(slash);
+}
+
+QByteArray sectionHeader(const QString &section)
+{
+    if (section.isEmpty())
+        return "[General]";
+    if (section.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
+        return "[%General]";
+    return '[' + IniFile::keyText(section) + ']';
+}
+
+QByteArray readRaw(const QString &path, bool *readable)
+{
+    QFile f(path);
+    if (!f.exists()) {
+        *readable = true;
+        return {};
+    }
+    *readable = f.open(QIODevice::ReadOnly);
+    return *readable ? f.readAll() : QByteArray();
+}
+
+// Keeps the damaged bytes beside the file once; a copy with the same bytes is not made again.
+void keepAside(const QString &path, const QByteArray &bytes)
+{
+    QString aside;
+    for (int n = 1;; ++n) {
+        aside = path + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
+        QFile existing(aside);
+        if (!existing.exists())
+            break;
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+            return;
+    }
+    QString error;
+    if (AtomicFile::replace(aside, bytes, &error))
+        qWarning("%s cannot be read completely; its bytes were kept in %s", qPrintable(path), qPrintable(aside));
+    else
+        qWarning("%s cannot be read completely; keeping a copy failed: %s", qPrintable(path), qPrintable(error));
+}
+
+} // namespace
+
+QString IniFile::normalisedKey(const QString &key)
+{
+    QString out;
+    out.reserve(key.size());
+    for (const QChar c : key) {
+        if (c == u'/' && (out.isEmpty() || out.endsWith(u'/')))
+            continue;
+        out += c;
+    }
+    if (out.endsWith(u'/'))
+        out.chop(1);
+    return out;
+}
+
+QByteArray IniFile::keyText(const QString &key)
+{
+    static const char hexDigits[] = "0123456789ABCDEF";
+    QByteArray result;
+    for (const QChar qc : key) {
+        uint ch = qc.unicode();
+        if (ch == '/') {
+            result += '\\';
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
+                   || ch == '-' || ch == '.') {
+            result += char(ch);
+        } else if (ch <= 0xFF) {
+            result += '%';
+            result += hexDigits[ch / 16];
+            result += hexDigits[ch % 16];
+        } else {
+            result += "%U";
+            QByteArray hex;
+            for (int j = 0; j < 4; ++j) {
+                hex.prepend(hexDigits[ch % 16]);
+                ch >>= 4;
+            }
+            result += hex;
+        }
+    }
+    return result;
+}
+
+QByteArray IniFile::valueText(const QVariant &value)
+{
+    QByteArray out;
+    const int type = value.metaType().id();
+    if (type == QMetaType::QStringList || (type == QMetaType::QVariantList && value.toList().size() != 1)) {
+        const QVariantList items = value.toList();
+        if (items.isEmpty())
+            return "@Invalid()";
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (i != 0)
+                out += ", ";
+            escapedString(variantText(items[i]), out);
+        }
+        return out;
+    }
+    escapedString(variantText(value), out);
+    return out;
+}
+
+QByteArray IniFile::wholeFileText(const QMap<QString, QVariant> &map)
+{
+    QMap<QString, QList<QPair<QString, QVariant>>> sections;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        QString local;
+        const QString section = sectionOf(it.key(), &local);
+        sections[section].append({local, it.value()});
+    }
+    QByteArray out;
+    for (auto s = sections.begin(); s != sections.end(); ++s) {
+        if (!out.isEmpty())
+            out += '\n';
+        out += sectionHeader(s.key()) + '\n';
+        for (const auto &kv : s.value())
+            out += keyText(kv.first) + '=' + valueText(kv.second) + '\n';
+    }
+    return out;
+}
+
+IniFile::IniFile(const QString &path, const QString &factoryPath) : path(path), factory(factoryPath)
+{
+    load();
+}
+
+void IniFile::load()
+{
+    bool readable = true;
+    text = readRaw(path, &readable);
+    disk.clear();
+    damage = Damage::None;
+    unreadable = !readable;
+    if (unreadable) {
+        // Writing over a file we cannot read would lose it; every write fails instead.
+        values.clear();
+        touched.clear();
+        return;
+    }
+    QSettings reader(path, QSettings::IniFormat);
+    for (const QString &key : reader.allKeys())
+        disk.insert(normalisedKey(key), reader.value(key));
+
+    const Layout layout = scan(text);
+    QSet<QString> scanned;
+    for (const Entry &e : layout.entries)
+        scanned.insert(e.key);
+    QSet<QString> read;
+    for (auto it = disk.begin(); it != disk.end(); ++it)
+        read.insert(it.key());
+    if (layout.broken || reader.status() == QSettings::FormatError || text.contains('\0') || scanned != read)
+        damage = Damage::Structure;
+    else if (!validUtf8(text))
+        damage = Damage::Bytes;
+
+    values = disk;
+    touched.clear();
+    if (damage == Damage::None)
+        return;
+    keepAside(path, text);
+    if (damage == Damage::Structure && !factory.isEmpty() && QFileInfo::exists(factory)) {
+        const IniFile factoryFile(factory);
+        for (const QString &key : factoryFile.allKeys()) {
+            if (!values.contains(key))
+                values.insert(key, factoryFile.value(key));
+        }
+    }
+}
+
+QVariant IniFile::value(const QString &key, const QVariant &defaultValue) const
+{
+    return values.value(normalisedKey(key), defaultValue);
+}
+
+bool IniFile::contains(const QString &key) const
+{
+    return values.contains(normalisedKey(key));
+}
+
+QStringList IniFile::childKeys(const QString &group) const
+{
+    const QString g = normalisedKey(group);
+    const QString prefix = g.isEmpty() ? QString() : g + u'/';
+    QStringList keys;
+    for (auto it = values.lowerBound(prefix); it != values.end() && it.key().startsWith(prefix); ++it) {
+        const QString rest = it.key().mid(prefix.size());
+        if (!rest.contains(u'/'))
+            keys.append(rest);
+    }
+    return keys;
+}
+
+void IniFile::setValue(const QString &key, const QVariant &value)
+{
+    const QString k = normalisedKey(key);
+    if (k.isEmpty())
+        return;
+    values.insert(k, value);
+    touched.insert(k);
+}
+
+void IniFile::remove(const QString &key)
+{
+    const QString k = normalisedKey(key);
+    const QString prefix = k.isEmpty() ? QString() : k + u'/';
+    for (auto it = values.begin(); it != values.end();) {
+        if (it.key() == k || it.key().startsWith(prefix)) {
+            touched.insert(it.key());
+            it = values.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+QByteArray IniFile::editedText() const
+{
+    if (damage == Damage::Structure)
+        return wholeFileText(values);
+
+    const Layout layout = scan(text);
+    struct Edit
+    {
+        qsizetype start, end;
+        QByteArray with;
+    };
+    QList<Edit> edits;
+    QMap<QString, QByteArray> newSections;  // groups the file does not have yet
+    QList<QString> order(touched.begin(), touched.end());
+    std::sort(order.begin(), order.end());
+    for (const QString &key : order) {
+        QString local;
+        const QString section = sectionOf(key, &local);
+        const bool present = values.contains(key);
+        const QByteArray line = present ? keyText(local) + '=' + valueText(values.value(key)) + '\n' : QByteArray();
+        bool replaced = false;
+        for (const Entry &e : layout.entries) {
+            if (e.key != key)
+                continue;
+            edits.append({e.start, e.end, replaced ? QByteArray() : line});
+            replaced = true;
+        }
+        if (replaced || !present)
+            continue;
+        const Section *target = nullptr;
+        for (const Section &s : layout.sections) {
+            if (s.name == section)
+                target = &s;  // the last group of that name, as the reader lets it win
+        }
+        if (target)
+            edits.append({target->insertAt, target->insertAt, line});
+        else
+            newSections[section] += line;
+    }
+    // Back to front, so that earlier positions stay valid; inserts at one place keep key order.
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.start > b.start; });
+    QByteArray out = text;
+    for (auto it = edits.begin(); it != edits.end();) {
+        auto same = it;
+        QByteArray inserted;
+        qsizetype end = it->end;
+        while (same != edits.end() && same->start == it->start) {
+            inserted += same->with;
+            end = std::max(end, same->end);
+            ++same;
+        }
+        // A last line without a newline gets one before anything is added after it.
+        if (it->start == out.size() && !out.isEmpty() && !out.endsWith('\n') && !inserted.isEmpty())
+            inserted.prepend('\n');
+        out.replace(it->start, end - it->start, inserted);
+        it = same;
+    }
+    for (auto s = newSections.begin(); s != newSections.end(); ++s) {
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out += '\n';
+        if (!out.isEmpty())
+            out += '\n';
+        out += sectionHeader(s.key()) + '\n' + s.value();
+    }
+    return out;
+}
+
+bool IniFile::sync()
+{
+    if (touched.isEmpty())
+        return true;
+    // Someone else may have changed the file since it was read: the changes go on top of
+    // what is there now.
+    bool readable = true;
+    const QByteArray now = readRaw(path, &readable);
+    if (readable && now != text) {
+        QMap<QString, QVariant> changed;
+        const QSet<QString> keys = touched;
+        for (const QString &k : keys) {
+            if (values.contains(k))
+                changed.insert(k, values.value(k));
+        }
+        load();
+        for (const QString &k : keys) {
+            if (changed.contains(k))
+                values.insert(k, changed.value(k));
+            else
+                values.remove(k);
+            touched.insert(k);
+        }
+    }
+    if (!readable || unreadable) {
+        error = QStringLiteral("cannot read ") + path;
+        values = disk;
+        touched.clear();
+        return false;
+    }
+    const QByteArray out = editedText();
+    QDir().mkpath(QFileInfo(path).absolutePath());  // as QSettings does for a new file
+    if (!AtomicFile::replace(path, out, &error)) {
+        values = disk;
+        touched.clear();
+        return false;
+    }
+    text = out;
+    disk = values;
+    touched.clear();
+    damage = Damage::None;
+    error.clear();
+    return true;
+}
