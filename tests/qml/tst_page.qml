@@ -253,5 +253,28 @@ Item {
                     ["modifyMacroNameUpdateProfile Dash Sprint"])
             compare(ui_View.callsOf("mouseSetKeyMatrix"), [])
         }
+
+        function test_everyDialogOpensCentredOverTheMask_data() {
+            return [
+                { tag: "macro editor", button: "macroEditorButton", dialog: "macroEditorMain" },
+                { tag: "gun editor", button: "gunEditorButton", dialog: "gunControlMain" },
+                { tag: "profiles", button: "mainConfigButton", dialog: "profileMain" },
+                { tag: "system settings", button: "systemSettingButton", dialog: "systemSettingMain" }
+            ]
+        }
+        function test_everyDialogOpensCentredOverTheMask(data) {
+            var p = startedPage()
+            var mask = child(p, "dialogMask")
+            var dialog = child(p, data.dialog)
+            verify(!mask.visible)
+            mouseClick(child(p, data.button))
+            verify(dialog.visible)
+            verify(mask.visible)
+            compare(dialog.x, Math.round((1024 - dialog.width) / 2))
+            compare(dialog.y, Math.round((640 - dialog.height) / 2))
+            verify(dialog.z > mask.z)
+            dialog.close()
+            verify(!mask.visible)
+        }
     }
 }

@@ -225,7 +225,7 @@ Item {
         function test_buttonsAndDialogPlace() {
             var d = makeDialog(["Standard0"])
             d.show()
-            compare(d.x, (1024 - 415) / 2)
+            compare(d.x, Math.round((1024 - 415) / 2))
             compare(d.y, (640 - 288) / 2)
             verify(d.visible)
             ui_View.calls = []

@@ -33,8 +33,8 @@ Item {
     function show() {
         var pageWidth = parent ? parent.width : 1024
         var pageHeight = parent ? parent.height : 640
-        x = (pageWidth - width) / 2
-        y = (pageHeight - height) / 2
+        x = Math.round((pageWidth - width) / 2)
+        y = Math.round((pageHeight - height) / 2)
         visible = true
     }
 
