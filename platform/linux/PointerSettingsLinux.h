@@ -1,9 +1,9 @@
 #pragma once
 #include "PointerSettings.h"
 
-// Linux desktops keep these settings in their own configuration stores (one per desktop
-// environment); no backend speaks to them yet, so every change is refused.
-class PointerSettingsLinux : public PointerSettings
+// A session none of the desktop backends serves (a Wayland compositor other than GNOME's and
+// Plasma's, or no graphical session at all): every change is refused.
+class PointerSettingsNone : public PointerSettings
 {
 public:
     bool setPointerSpeed(unsigned speed) override;
