@@ -1,0 +1,146 @@
+#include "DataFolder.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#ifndef QUILLON_INSTALLED_MODULES
+#define QUILLON_INSTALLED_MODULES "../share/quillon/modules"
+#endif
+
+namespace {
+
+const QString modules = QStringLiteral("modules");
+
+QString reason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Copies one file so that it is either complete under its name or not there at all: a start
+// that is interrupted leaves at most a ".part" file, which the next start writes again.
+bool copyFile(const QString &from, const QString &to, QString *problem)
+{
+    const QString part = to + QStringLiteral(".part");
+    QFile in(from);
+    QFile out(part);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *problem = QStringLiteral("cannot write %1: %2").arg(part, out.errorString());
+        return false;
+    }
+    const QByteArray data = in.readAll();
+    errno = 0;
+    const bool written = in.error() == QFileDevice::NoError && out.write(data) == data.size() && out.flush()
+        && ::fsync(out.handle()) == 0;
+    const QString writeError = errno ? reason() : out.errorString();
+    out.close();
+    if (!written || out.error() != QFileDevice::NoError) {
+        *problem = QStringLiteral("cannot write %1: %2").arg(part, writeError);
+        QFile::remove(part);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+        *problem = QStringLiteral("cannot write %1: %2").arg(to, reason());
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+// Adds to target what source has and target lacks. Stops at the first failure.
+bool complete(const QString &source, const QString &target, QString *problem)
+{
+    if (!QDir().mkpath(target)) {
+        *problem = QStringLiteral("cannot create %1: %2").arg(target, reason());
+        return false;
+    }
+    QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = target + from.mid(source.size());
+        const QFileInfo has(to);
+        if (it.fileInfo().isDir()) {
+            if (has.exists() && !has.isDir()) {
+                *problem = QStringLiteral("%1 is not a folder").arg(to);
+                return false;
+            }
+            if (!QDir().mkpath(to)) {
+                *problem = QStringLiteral("cannot create %1: %2").arg(to, reason());
+                return false;
+            }
+        } else if (!has.exists() && !has.isSymLink()) {
+            const QString parent = has.absolutePath();
+            if (!QDir().mkpath(parent)) {
+                *problem = QStringLiteral("cannot create %1: %2").arg(parent, reason());
+                return false;
+            }
+            if (!copyFile(from, to, problem))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool writableFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && info.isWritable();
+}
+
+} // namespace
+
+namespace DataFolder {
+
+Choice choose(const QString &programFolder, const QString &installedModules, const QString &userFolder)
+{
+    const QString beside = programFolder + QLatin1Char('/') + modules;
+    if (writableFolder(beside))
+        return {programFolder, QString()};
+    const QString source = QFileInfo(beside).isDir() ? beside : QDir::cleanPath(installedModules);
+    if (!QFileInfo(source).isDir())
+        return {programFolder, QString()};  // no data anywhere: as good as any
+
+    QString problem;
+    const QFileInfo user(userFolder);
+    if (user.exists() && !user.isDir())
+        problem = QStringLiteral("%1 is not a folder").arg(userFolder);
+    else if (complete(source, userFolder + QLatin1Char('/') + modules, &problem))
+        return {userFolder, QString()};
+
+    // The user's settings stay in use if there are any; otherwise run on the installed data,
+    // which this run cannot change.
+    const QString fallback = QFileInfo(source).absolutePath();
+    const bool userHasSettings = QFileInfo(userFolder + QStringLiteral("/modules/setting/apConfig.bin")).isFile();
+    const QString folder = userHasSettings ? userFolder : fallback;
+    return {folder, QStringLiteral("quillon: %1; working in %2%3")
+                        .arg(problem, folder,
+                             userHasSettings ? QString() : QStringLiteral(", settings will not be kept"))};
+}
+
+QString enter()
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    const Choice choice = choose(program, program + QStringLiteral("/" QUILLON_INSTALLED_MODULES),
+                                 dataHome + QStringLiteral("/quillon"));
+    if (!choice.problem.isEmpty())
+        qWarning().noquote() << choice.problem;
+    QDir::setCurrent(choice.folder);
+    return choice.folder;
+}
+
+} // namespace DataFolder

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The folder the program works in: the one that holds modules/. A program whose modules/ beside
+// the executable is writable (the build folder, an unpacked copy) works there. An installed one
+// (modules/ read-only or only under share/) works in a per-user copy that every start completes:
+// files the user's copy lacks are added from the installed modules/, files it has are never
+// touched, so a new version brings its new data files and keeps the user's settings.
+namespace DataFolder {
+
+struct Choice
+{
+    QString folder;   // the working folder (holds modules/)
+    QString problem;  // one line saying what went wrong; empty when all is well
+};
+
+// programFolder: the executable's folder; installedModules: the installation's pristine
+// modules/; userFolder: the per-user data folder ($XDG_DATA_HOME/quillon).
+Choice choose(const QString &programFolder, const QString &installedModules, const QString &userFolder);
+
+// For the running program: chooses from its own location and XDG_DATA_HOME, writes the problem
+// (if any) as one warning line, and makes the folder the working directory.
+QString enter();
+
+} // namespace DataFolder
