@@ -1,8 +1,11 @@
 #include "Ui_Controler.h"
 
+#include "DesktopSession.h"
+#include "WindowDrag.h"
 #include "Hid_Thread.h"
 #include "myQQuickView.h"
 
+#include <QCoreApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
@@ -48,17 +51,19 @@ void Ui_Controler::onClose()
 {
     if (window)
         window->setVisible(false);
+    if (window && !DesktopSession::trayAvailable())
+        QCoreApplication::exit(0);  // no tray to come back from
 }
 
 void Ui_Controler::onXChanged(int x)
 {
-    if (window)
+    if (window && !WindowDrag::of(window)->movedBySystem())
         window->move(window->x() + x, window->y());
 }
 
 void Ui_Controler::onYChanged(int y)
 {
-    if (window)
+    if (window && !WindowDrag::of(window)->movedBySystem())
         window->move(window->x(), window->y() + y);
 }
 
