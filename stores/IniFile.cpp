@@ -193,7 +193,8 @@ Layout scan(const QByteArray &data)
 bool validUtf8(const QByteArray &data)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(data);
+    const QString decoded = decoder.decode(data);  // the conversion runs here
+    Q_UNUSED(decoded);
     return !decoder.hasError();
 }
 
@@ -328,8 +329,20 @@ QByteArray readRaw(const QString &path, bool *readable)
     return *readable ? f.readAll() : QByteArray();
 }
 
-// Keeps the damaged bytes beside the file once; a copy with the same bytes is not made again.
-void keepAside(const QString &path, const QByteArray &bytes)
+// The lines of `data` that are not valid UTF-8.
+QList<QByteArray> badLines(const QByteArray &data)
+{
+    QList<QByteArray> bad;
+    for (const QByteArray &line : data.split('\n')) {
+        if (!validUtf8(line))
+            bad.append(line);
+    }
+    return bad;
+}
+
+// Keeps the damaged bytes beside the file, once: a copy that already holds every one of
+// `evidence` (the whole text, or the lines with bad bytes that the file keeps) is enough.
+void keepAside(const QString &path, const QByteArray &bytes, const QList<QByteArray> &evidence)
 {
     QString aside;
     for (int n = 1;; ++n) {
@@ -337,7 +350,10 @@ void keepAside(const QString &path, const QByteArray &bytes)
         QFile existing(aside);
         if (!existing.exists())
             break;
-        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        if (!existing.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray kept = existing.readAll();
+        if (std::all_of(evidence.begin(), evidence.end(), [&](const QByteArray &e) { return kept.contains(e); }))
             return;
     }
     QString error;
@@ -467,7 +483,7 @@ void IniFile::load()
     touched.clear();
     if (damage == Damage::None)
         return;
-    keepAside(path, text);
+    keepAside(path, text, damage == Damage::Bytes ? badLines(text) : QList<QByteArray>{text});
     if (damage == Damage::Structure && !factory.isEmpty() && QFileInfo::exists(factory)) {
         const IniFile factoryFile(factory);
         for (const QString &key : factoryFile.allKeys()) {

@@ -252,6 +252,27 @@ private slots:
         view->copyProfile(1, 4);
         view->setCurrentProfile(1);
         QCOMPARE(view->getData("mouse/name", false).toString(), QStringLiteral("five"));
+        // On disk: p2 is now p5, and p5 is as it was.
+        QCOMPARE(DiskSettings("modules/setting/p5.bin").value("mouse/name").toString(), QStringLiteral("five"));
+        QCOMPARE(fileBytes("modules/setting/p2.bin"), fileBytes("modules/setting/p5.bin"));
+    }
+
+    // A button left bound to a macro whose file is gone (a run that ended between deleting
+    // the macro and unbinding it) gets its factory assignment back when the controller starts.
+    void danglingMacroBindingsAreRepairedAtStart()
+    {
+        view.reset();
+        QVERIFY(MacroStore().createMacroIni("Kept", 0));
+        ModulesFixture::set("p3.bin", "mouseKeyMatrix/6", QVariantList{4, 0, 6, 0});
+        ModulesFixture::set("p3.bin", "mouseMacroKey/6", "Gone");
+        ModulesFixture::set("p3.bin", "mouseKeyMatrix/7", QVariantList{4, 0, 7, 0});
+        ModulesFixture::set("p3.bin", "mouseMacroKey/7", "Kept");
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("p3.bin: button 6 was bound to the missing macro \"Gone\""));
+        makeView();
+        const DiskSettings p3("modules/setting/p3.bin");
+        const DiskSettings pD("modules/setting/pD.bin");
+        QCOMPARE(p3.value("mouseKeyMatrix/6"), pD.value("mouseKeyMatrix/6"));
+        QCOMPARE(p3.value("mouseKeyMatrix/7").toStringList(), (QStringList{"4", "0", "7", "0"}));
     }
 
     void macroDialogs()

@@ -1,0 +1,245 @@
+// IniFile against QSettings: the text we write is the text QSettings writes and reads back,
+// edits leave every other byte alone, and damaged files are kept aside. Read-backs go to the
+// disk (QSettings on a private copy of the file's bytes), never to this process's cache.
+#include "DiskRead.h"
+#include "IniFile.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+// The values the program and its files use, and the awkward ones QSettings has forms for.
+QMap<QString, QVariant> awkwardValues()
+{
+    return {
+        {"rootKey", 1},
+        {"General/x", 2},
+        {"mouse/reportRate", 3},
+        {"mouse/isGun", true},
+        {"mouse/ratio", 1.0 / 3},
+        {"mouse/index", 7u},
+        {"mouse/colorValue", QVariantList{255, 0, 12, 300}},
+        {"mouse/fixColor", QStringList{"9", "8", "7"}},
+        {"macro/macroName", QStringList{"Macro_0", "loadervintor"}},
+        {"macro/one", QStringList{"only"}},
+        {"macro/none", QStringList{}},
+        {"macro/single", QVariantList{5}},
+        {"macro/0", QStringLiteral("1,A")},
+        {"macro/1", QStringLiteral("2,\\")},
+        {"macro/2", QString::fromUtf8("1,\xe2\x96\xba")},
+        {"profile/profileName", QStringList{QString::fromUtf8("\xe6\xa0\x87\xe5\x87\x86" "0"), "a, b", " c "}},
+        {"text/quotes", QStringLiteral("say \"hi\"; x=1")},
+        {"text/controls", QString::fromUtf8("a\tb\nc\x01" "1\x7f")},
+        {"text/at", QStringLiteral("@Variant(x")},
+        {"text/nul", QString::fromLatin1("a\0b", 3)},
+        {"text/space", QStringLiteral(" padded ")},
+        {"text/empty", QString()},
+        {"bytes/raw", QByteArray("\x01\xff z")},
+        {"other/invalid", QVariant()},
+        {"other/map", QVariantMap{{"k", 1}}},
+        {"other/rect", QRect(1, 2, 3, 4)},
+        {"a b/k%ey/sub", 4},
+        {QString::fromUtf8("\xc3\xbc/\xe4\xb8\xad"), 5},
+    };
+}
+
+} // namespace
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString path(const QString &name) const { return tmp->filePath(name); }
+
+private slots:
+    void init() { tmp = std::make_unique<QTemporaryDir>(); }
+
+    // A file written from scratch is byte for byte what QSettings writes for the same values.
+    void wholeFileIsQSettingsText()
+    {
+        const QMap<QString, QVariant> values = awkwardValues();
+        {
+            QSettings qt(path("qt.ini"), QSettings::IniFormat);
+            for (auto it = values.begin(); it != values.end(); ++it)
+                qt.setValue(it.key(), it.value());
+        }
+        QCOMPARE(IniFile::wholeFileText(values), fileBytes(path("qt.ini")));
+
+        IniFile ours(path("ours.ini"));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            ours.setValue(it.key(), it.value());
+        QVERIFY(ours.sync());
+        DiskSettings back(path("ours.ini"));
+        QCOMPARE(back->allKeys().size(), values.size());
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            QSettings same(path("qt.ini"), QSettings::IniFormat);
+            QCOMPARE(back.value(it.key()), DiskSettings(path("qt.ini")).value(it.key()));
+        }
+        // And it reads back the same through IniFile itself.
+        const IniFile reread(path("ours.ini"));
+        QVERIFY(!reread.wasDamaged());
+        QCOMPARE(reread.value("macro/macroName").toStringList(), (QStringList{"Macro_0", "loadervintor"}));
+        QCOMPARE(reread.value("macro/0").toString(), QStringLiteral("1,A"));
+    }
+
+    // Changing keys rewrites their lines only: comments, hand-written forms and the order of
+    // the file stay; QSettings reads every key, old and new.
+    void editsTouchOnlyTheirLines()
+    {
+        const QByteArray before =
+            "; written by hand\n"
+            "[config]\n"
+            "total=2\n"
+            "repeat = 1 \n"
+            "\n"
+            "[macro]\n"
+            "0=1,A\n"
+            "1=\"0,50\" ; a comment\n"
+            "\n"
+            "[zeta]\n"
+            "x=1\n";
+        writeFile(path("m.bin"), before);
+        IniFile file(path("m.bin"));
+        QVERIFY(!file.wasDamaged());
+        file.setValue("config/total", 3);
+        file.setValue("macro/2", QStringLiteral("2,A"));
+        file.setValue("new/key", QStringList{"a", "b"});
+        file.setValue("top", QStringLiteral("t"));
+        file.remove("zeta");
+        QVERIFY(file.sync());
+        QCOMPARE(fileBytes(path("m.bin")),
+                 QByteArray("top=t\n"
+                            "; written by hand\n"
+                            "[config]\n"
+                            "total=3\n"
+                            "repeat = 1 \n"
+                            "\n"
+                            "[macro]\n"
+                            "0=1,A\n"
+                            "1=\"0,50\" ; a comment\n"
+                            "2=\"2,A\"\n"
+                            "\n"
+                            "[zeta]\n"
+                            "\n"
+                            "[new]\n"
+                            "key=a, b\n"));
+        DiskSettings back(path("m.bin"));
+        QCOMPARE(back.value("config/total").toInt(), 3);
+        QCOMPARE(back.value("config/repeat").toInt(), 1);
+        QCOMPARE(back.value("macro/0").toStringList(), (QStringList{"1", "A"}));
+        QCOMPARE(back.value("macro/1").toString(), QStringLiteral("0,50"));
+        QCOMPARE(back.value("macro/2").toString(), QStringLiteral("2,A"));
+        QCOMPARE(back.value("new/key").toStringList(), (QStringList{"a", "b"}));
+        QCOMPARE(back.value("top").toString(), QStringLiteral("t"));
+        QVERIFY(!back.contains("zeta/x"));
+    }
+
+    // Another writer changed the file since it was read: our change goes on top of theirs.
+    void changesMergeWithTheFileOnDisk()
+    {
+        writeFile(path("p.bin"), "[a]\nx=1\ny=2\n");
+        IniFile file(path("p.bin"));
+        writeFile(path("p.bin"), "[a]\nx=1\ny=5\nz=6\n");
+        file.setValue("a/x", 9);
+        QVERIFY(file.sync());
+        QCOMPARE(fileBytes(path("p.bin")), QByteArray("[a]\nx=9\ny=5\nz=6\n"));
+        QCOMPARE(file.value("a/z").toString(), QStringLiteral("6"));
+    }
+
+    // Files the reader cannot read completely. The bytes are kept aside once with one
+    // warning line, the program goes on from what was read (and the factory copy), and the
+    // next save does not lose more.
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<QString>("changedKey");
+        QTest::addColumn<QByteArray>("keptLine");  // a line of an unchanged key, byte for byte
+        QTest::addColumn<QStringList>("readKeys");  // keys read after the save, on disk
+        QTest::addColumn<QString>("w");             // b/w after the save
+        const QByteArray tail = "z=3\n[b]\nw=4\n";
+        // The quote swallows the rest of the file: those keys come from the factory copy.
+        QTest::newRow("stray quote") << QByteArray("[a]\nx=1\ny=\"2\n" + tail) << "a/x" << QByteArray()
+                                     << QStringList{"a/x", "a/y", "a/z", "b/w", "f/only"} << "40";
+        // The NUL line hides the [b] header: w is read into group a.
+        QTest::newRow("NUL byte") << QByteArray("[a]\nx=1\n\0[b]\nw=4\n", 18) << "a/x" << QByteArray()
+                                  << QStringList{"a/w", "a/x", "a/y", "a/z", "b/w", "f/only"} << "40";
+        // Bad bytes only: the other lines keep them; nothing is taken from the factory copy.
+        QTest::newRow("not UTF-8") << QByteArray("[a]\nx=1\ny=\xff\xfe\nz=3\n[b]\nw=4\n") << "a/x"
+                                   << QByteArray("y=\xff\xfe\n") << QStringList{"a/x", "a/y", "a/z", "b/w"} << "4";
+        QTest::newRow("line without =") << QByteArray("[a]\nx=1\ngarbage\nz=3\n[b]\nw=4\n") << "b/w"
+                                        << QByteArray() << QStringList{"a/x", "a/y", "a/z", "b/w", "f/only"} << "new";
+    }
+    void damagedFiles()
+    {
+        QFETCH(QByteArray, damaged);
+        QFETCH(QString, changedKey);
+        QFETCH(QByteArray, keptLine);
+        QFETCH(QStringList, readKeys);
+        QFETCH(QString, w);
+        writeFile(path("factory.bin"), "[a]\nx=10\ny=20\nz=30\n[b]\nw=40\n[f]\nonly=1\n");
+        writeFile(path("p.bin"), damaged);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("p.bin cannot be read completely; its bytes were kept in .*p.bin.damaged$")));
+        IniFile file(path("p.bin"), path("factory.bin"));
+        QVERIFY(file.wasDamaged());
+        QCOMPARE(fileBytes(path("p.bin.damaged")), damaged);
+        // Read again (a store opens its file per call): no second copy, no second line.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("cannot be read completely")));
+        IniFile again(path("p.bin"), path("factory.bin"));
+        QVERIFY(!QFile::exists(path("p.bin.damaged-2")));
+
+        file.setValue(changedKey, QStringLiteral("new"));
+        QVERIFY(file.sync());
+        const QByteArray after = fileBytes(path("p.bin"));
+        if (!keptLine.isEmpty())
+            QVERIFY(after.contains(keptLine));
+        DiskSettings back(path("p.bin"));
+        QStringList keys = back->allKeys();
+        keys.sort();
+        QCOMPARE(keys, readKeys);
+        QCOMPARE(back.value(changedKey).toString(), QStringLiteral("new"));
+        QCOMPARE(back.value("b/w").toString(), w);
+        // Bad bytes the file keeps are not reported or copied again.
+        const IniFile reopened(path("p.bin"));
+        QCOMPARE(reopened.wasDamaged(), !keptLine.isEmpty());
+        QVERIFY(!QFile::exists(path("p.bin.damaged-2")));
+    }
+
+    void unreadableFileIsNeverWrittenOver()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        writeFile(path("p.bin"), "[a]\nx=1\n");
+        QFile::setPermissions(path("p.bin"), QFileDevice::WriteOwner);
+        IniFile file(path("p.bin"));
+        file.setValue("a/y", 2);
+        QVERIFY(!file.sync());
+        QFile::setPermissions(path("p.bin"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(fileBytes(path("p.bin")), QByteArray("[a]\nx=1\n"));
+    }
+
+    void keysAreNormalisedLikeQSettings()
+    {
+        IniFile file(path("k.bin"));
+        file.setValue("//gunData//2/", 1);
+        QCOMPARE(file.value("gunData/2").toInt(), 1);
+        QCOMPARE(file.childKeys("gunData"), QStringList{"2"});
+        file.setValue("/", 5);  // the whole file: nothing to set
+        QCOMPARE(file.allKeys(), QStringList{"gunData/2"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_ini_file.moc"
