@@ -164,6 +164,47 @@ Item {
         ui_View.setEnabled(isEnable)
     }
 
+    // Timing traces (quillon.ui debug): the frames that show the power-on logo and the panels,
+    // and how long the page went without processing events while it was busy.
+    property int tracedFrames: 0
+    Connections {
+        target: root.Window.window
+        enabled: root.visible && root.tracedFrames < 2
+        function onAfterRendering() {
+            if (root.tracedFrames === 0) {
+                root.tracedFrames = 1
+                console.debug(lcUi, "frame: power-on logo")
+            } else if (root.powerOnDone) {
+                root.tracedFrames = 2
+                console.debug(lcUi, "frame: panels")
+            }
+        }
+    }
+    onBusyChanged: {
+        if (busy) {
+            heartbeat.last = Date.now()
+            heartbeat.longest = 0
+            console.debug(lcUi, "busy: on")
+        } else {
+            heartbeat.beat()
+            console.debug(lcUi, "busy: off; longest stall " + heartbeat.longest + " ms")
+        }
+    }
+    Timer {
+        id: heartbeat
+        property double last: 0
+        property double longest: 0
+        function beat() {
+            var now = Date.now()
+            longest = Math.max(longest, now - last - interval)
+            last = now
+        }
+        interval: 10
+        repeat: true
+        running: root.busy
+        onTriggered: beat()
+    }
+
     function setCurrentDPI(dpiValue) {
         console.debug(lcUi, "setCurrentDPI", dpiValue)
         if (dpiValue != 0)
