@@ -1,10 +1,11 @@
 #include "SingleApplication.h"
 
+#include "LocalEndpoint.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
@@ -16,16 +17,6 @@ namespace {
 // with one byte once it has emitted the message.
 constexpr quint32 maxMessageBytes = 64 * 1024;
 constexpr char ackByte = 'A';
-
-QString runtimeDir()
-{
-    // XDG_RUNTIME_DIR is private to the user already; elsewhere the socket itself is
-    // restricted to the user (UserAccessOption).
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QFileInfo(xdg).isDir() && QFileInfo(xdg).isWritable())
-        return xdg;
-    return QDir::tempPath();
-}
 }
 
 QString SingleApplication::endpointFor(const QString &executablePath)
@@ -35,13 +26,19 @@ QString SingleApplication::endpointFor(const QString &executablePath)
     key += '\0';
     key += QByteArray::number(qulonglong(::getuid()));
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
-    return runtimeDir() + QStringLiteral("/quillon-") + QString::fromLatin1(hash);
+    // Only in a folder of this user's: elsewhere another user could take the name first.
+    const QString folder = LocalEndpoint::privateFolder();
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/quillon-") + QString::fromLatin1(hash);
 }
 
 SingleApplication::SingleApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     endpoint = endpointFor(QCoreApplication::applicationFilePath());
+    if (endpoint.isEmpty())
+        return;  // no private folder: runs on its own, unreachable for a second start
 
     // The lock makes "is someone listening? if not, listen" one step for simultaneous starts.
     QLockFile lock(endpoint + QStringLiteral(".lock"));
@@ -56,14 +53,10 @@ SingleApplication::SingleApplication(int &argc, char **argv)
         return;
     }
 
-    server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(endpoint)) {
-        // Nobody answered, so a socket file left there belongs to a dead instance.
-        QLocalServer::removeServer(endpoint);
-        server->listen(endpoint);
-    }
-    connect(server, &QLocalServer::newConnection, this, &SingleApplication::acceptConnection);
+    // Nobody answered, so a socket file left there belongs to a dead instance: listen replaces it.
+    server = new LocalListener(this);
+    server->listen(endpoint);
+    connect(server, &LocalListener::newConnection, this, &SingleApplication::acceptConnection);
 }
 
 SingleApplication::~SingleApplication()
@@ -72,35 +65,33 @@ SingleApplication::~SingleApplication()
         server->close();
 }
 
-void SingleApplication::acceptConnection()
+void SingleApplication::acceptConnection(QLocalSocket *socket)
 {
-    while (QLocalSocket *socket = server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            if (buffer->size() < 4)
-                return;
-            QDataStream header(*buffer);
-            quint32 length = 0;
-            header >> length;
-            if (length > maxMessageBytes) {
-                socket->abort();
-                return;
-            }
-            if (quint32(buffer->size()) < 4 + length)
-                return;
-            const QString message = QString::fromUtf8(buffer->mid(4, int(length)));
-            buffer->clear();
-            QPointer<QLocalSocket> guard(socket);
-            emit messageReceived(message);
-            if (guard) {
-                guard->write(&ackByte, 1);
-                guard->flush();
-                guard->disconnectFromServer();
-            }
-        });
-    }
+    socket->setReadBufferSize(4 + maxMessageBytes);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        if (buffer->size() < 4)
+            return;
+        QDataStream header(*buffer);
+        quint32 length = 0;
+        header >> length;
+        if (length > maxMessageBytes) {
+            socket->abort();
+            return;
+        }
+        if (quint32(buffer->size()) < 4 + length)
+            return;
+        const QString message = QString::fromUtf8(buffer->mid(4, int(length)));
+        buffer->clear();
+        QPointer<QLocalSocket> guard(socket);
+        emit messageReceived(message);
+        if (guard) {
+            guard->write(&ackByte, 1);
+            guard->flush();
+            guard->disconnectFromServer();
+        }
+    });
 }
 
 bool SingleApplication::sendMessage(const QString &message, int timeout)

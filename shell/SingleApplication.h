@@ -2,7 +2,8 @@
 #include <QApplication>
 #include <QString>
 
-class QLocalServer;
+class LocalListener;
+class QLocalSocket;
 
 // A GUI application of which one copy runs per executable and user. The first instance listens
 // on a local socket; a later one finds it there and can hand it a text message.
@@ -18,16 +19,17 @@ public:
     bool sendMessage(const QString &message, int timeout = 5000);
 
     // Socket path derived from the executable's absolute path and the user; copies of the
-    // program in different folders do not see each other.
+    // program in different folders do not see each other. Empty when the user has no private
+    // folder for it.
     static QString endpointFor(const QString &executablePath);
 
 signals:
     void messageReceived(const QString &message);
 
 private:
-    void acceptConnection();
+    void acceptConnection(QLocalSocket *socket);
 
     QString endpoint;
-    QLocalServer *server = nullptr;
+    LocalListener *server = nullptr;
     bool running = false;
 };

@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 
 #include <algorithm>
@@ -66,6 +67,14 @@ Widget::~Widget()
 myQQuickView *Widget::view() const
 {
     return uiControler ? uiControler->view : nullptr;
+}
+
+void Widget::showCopyDataBox(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::NoButton);
+    box.exec();
 }
 
 void Widget::setupTrayIcon()

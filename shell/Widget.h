@@ -35,6 +35,10 @@ public:
 
     myQQuickView *view() const;
 
+    // The warning box of a copy-data message: modal, titled like the window, Ok only, and the
+    // other process's text shown as plain text (never as markup). Returns once it is closed.
+    void showCopyDataBox(const QString &text);
+
     // A device came or went: check again once the burst is over, unless the notification loop
     // is watching the mouse anyway.
     void deviceChangeNotified();

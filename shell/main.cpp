@@ -1,10 +1,11 @@
+#include "DataFolder.h"
+#include "DesktopSession.h"
 #include "InputHook.h"
 #include "SingleApplication.h"
 #include "Widget.h"
 #include "myQQuickView.h"
 
 #include <QDir>
-#include <QMessageBox>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -32,7 +33,7 @@ void copyDataReceived(const CopyDataRecord &record, void *context)
     const std::optional<QString> text = InputHook::copyDataText(record);
     if (!text)
         return;
-    QMessageBox::warning(nullptr, window->windowTitle(), *text, QMessageBox::Ok, QMessageBox::NoButton);
+    window->showCopyDataBox(*text);
 }
 } // namespace
 
@@ -52,10 +53,8 @@ int main(int argc, char *argv[])
     // A tray program: closing the window (also through the window manager) keeps it running.
     app.setQuitOnLastWindowClosed(false);
 
-    // Every data path is relative to the program's own folder.
-    QString folder = QCoreApplication::applicationFilePath();
-    folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
-    QDir::setCurrent(folder);
+    // Every data path is relative to the program's folder, or, installed, to the user's copy.
+    DataFolder::enter();
 
     auto *window = new Widget;
     QObject::connect(&app, &SingleApplication::messageReceived, window, &Widget::receiveMessage);
@@ -66,7 +65,8 @@ int main(int argc, char *argv[])
     inputHook.setMouseCallback(mouseCaptured, window);
     inputHook.setCopyDataCallback(copyDataReceived, &app, window);
 
-    window->showNormal();
+    if (DesktopSession::showWindowAtStart(app.arguments()))
+        window->showNormal();
     window->checkDevice();
 
     const int code = app.exec();

@@ -2,21 +2,26 @@
 
 #include "CopyDataChannel.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-class QLocalServer;
+class LocalListener;
 class QLocalSocket;
 
 // Copy-data messages over a local socket that only the user can reach. A sender connects and
 // writes frames: tag (u64 little-endian), byte count (u32 little-endian), that many bytes. After
 // the message has been handled (for a shown box: once the user closed it) the channel answers
 // one byte per frame: '1' consumed, '0' not. Frames above maxFrameBytes end the connection.
+// One message is handled at a time, across all connections: the others wait in their
+// connections (at most maxConnections, each holding at most one frame) until it is answered.
 class CopyDataLocal : public QObject, public CopyDataChannel
 {
     Q_OBJECT
 public:
     static constexpr quint32 maxFrameBytes = 1024 * 1024;
+    static constexpr int maxConnections = 16;
 
     explicit CopyDataLocal(QObject *parent = nullptr);
     ~CopyDataLocal() override;
@@ -31,9 +36,11 @@ public:
     QString endpoint() const;
 
 private:
-    void acceptConnections();
-    void serve(QLocalSocket *socket);
+    void dataArrived(QLocalSocket *socket);
+    void serveWaiting();
 
-    QLocalServer *server = nullptr;
+    LocalListener *server = nullptr;
     Handler handler;
+    bool handling = false;                      // a message is being handled (maybe a box is open)
+    QList<QPointer<QLocalSocket>> waiting;      // connections with data not yet looked at
 };

@@ -1,9 +1,17 @@
 #include "linux/CopyDataLocal.h"
+#include "linux/LocalEndpoint.h"
 
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 QByteArray frame(quint64 tag, const QByteArray &bytes)
@@ -12,6 +20,20 @@ QByteArray frame(quint64 tag, const QByteArray &bytes)
     qToLittleEndian<quint64>(tag, out.data());
     qToLittleEndian<quint32>(quint32(bytes.size()), out.data() + 8);
     return out + bytes;
+}
+
+// A plain client socket (no Qt event loop behind it); -1 when the connection failed.
+int rawClient(const QString &path, bool nonBlocking = false)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", QFile::encodeName(path).constData());
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
 }
 
 QByteArray readReply(QLocalSocket &socket, qsizetype bytes)
@@ -37,6 +59,11 @@ private slots:
     void splitFrameAndNotConsumed();
     void oversizedFrameEndsConnection();
     void endpointPerProgramAndUser();
+    void oneMessageAtATime();
+    void pendingBytesPerConnectionAreBounded();
+    void listenerOutlivesDescriptorExhaustion();
+    void connectionsAreCapped();
+    void endpointsNeedAPrivateFolder();
 
 private:
     QTemporaryDir dir;
@@ -121,6 +148,189 @@ void TestCopyDataLocal::endpointPerProgramAndUser()
     QCOMPARE(CopyDataLocal::endpointFor(QStringLiteral("/opt/a/../a/quillon")), a);
     QVERIFY(CopyDataLocal::endpointFor(QStringLiteral("/opt/b/quillon")) != a);
     QVERIFY(a.endsWith(QStringLiteral("-copydata")));
+}
+
+// Each valid message may open a modal box (a nested event loop). Messages on other connections
+// wait until it is answered instead of opening a box inside the box.
+void TestCopyDataLocal::oneMessageAtATime()
+{
+    CopyDataLocal channel;
+    int depth = 0, deepest = 0, handled = 0;
+    QVERIFY(channel.openAt(endpoint, [&](const CopyDataRecord &) {
+        deepest = std::max(deepest, ++depth);
+        QEventLoop box;
+        QTimer::singleShot(5, &box, &QEventLoop::quit);
+        box.exec();
+        --depth;
+        ++handled;
+        return true;
+    }));
+    std::vector<int> clients;
+    const QByteArray message = frame(0x250F, "hot");
+    for (int i = 0; i < CopyDataLocal::maxConnections; ++i) {
+        clients.push_back(rawClient(endpoint));
+        QVERIFY(clients.back() >= 0);
+        QCOMPARE(::write(clients.back(), message.constData(), size_t(message.size())), message.size());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(handled, CopyDataLocal::maxConnections, 10000);
+    QCOMPARE(deepest, 1);
+    for (int fd : clients) {  // every sender got its answer
+        char answer = 0;
+        QCOMPARE(::read(fd, &answer, 1), 1);
+        QCOMPARE(answer, '1');
+        ::close(fd);
+    }
+}
+
+// While a box is open, a connection can not make the program hold more than one frame for it:
+// the sender is held back instead.
+void TestCopyDataLocal::pendingBytesPerConnectionAreBounded()
+{
+    CopyDataLocal channel;
+    qint64 accepted = 0;
+    int handled = 0;
+    QVERIFY(channel.openAt(endpoint, [&](const CopyDataRecord &) {
+        if (handled++ > 0)
+            return true;
+        // The first message's box is open: another connection streams frames meanwhile, for as
+        // long as the program takes them.
+        const int flood = rawClient(endpoint, true);
+        const QByteArray big = frame(0x250F, QByteArray(CopyDataLocal::maxFrameBytes, 'x'));
+        int idleRounds = 0;
+        while (idleRounds < 50 && accepted < 64 * 1024 * 1024) {
+            const qint64 at = accepted % big.size();
+            const ssize_t n = ::write(flood, big.constData() + at, size_t(big.size() - at));
+            if (n > 0) {
+                accepted += n;
+                idleRounds = 0;
+            } else {
+                ++idleRounds;
+                QTest::qWait(2);
+            }
+        }
+        ::close(flood);
+        return true;
+    }));
+    const int first = rawClient(endpoint);
+    const QByteArray message = frame(0x250F, "box");
+    QCOMPARE(::write(first, message.constData(), size_t(message.size())), message.size());
+    char answer = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(handled > 0, 5000);
+    ::fcntl(first, F_SETFL, O_NONBLOCK);
+    QByteArray answers;
+    const auto readAnswer = [&] {
+        if (::read(first, &answer, 1) == 1)
+            answers += answer;
+        return answers;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(readAnswer(), QByteArray("1"), 10000);
+    // One frame in the program plus what the kernel buffers; far from the 64 MiB offered.
+    QVERIFY2(accepted < 4 * 1024 * 1024, qPrintable(QString::number(accepted)));
+    ::close(first);
+}
+
+// accept() failing for want of descriptors must not close the listener: once descriptors are
+// free again, messages arrive as before.
+void TestCopyDataLocal::listenerOutlivesDescriptorExhaustion()
+{
+    CopyDataLocal channel;
+    int handled = 0;
+    QVERIFY(channel.openAt(endpoint, [&](const CopyDataRecord &) { return ++handled, true; }));
+    rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<int> clients;
+    {
+        // Leave a handful of descriptors, then use them up with clients the listener must accept.
+        int probe = ::open("/dev/null", O_RDONLY);
+        ::close(probe);
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(probe + 6);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        for (int i = 0; i < 12; ++i) {
+            const int fd = rawClient(endpoint, true);
+            if (fd >= 0)
+                clients.push_back(fd);
+            QTest::qWait(5);
+        }
+        QTest::qWait(300);  // the listener met EMFILE and rested
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    }
+    for (int fd : clients)
+        ::close(fd);
+    QVERIFY(QFileInfo::exists(endpoint));
+    QLocalSocket socket;
+    socket.connectToServer(endpoint);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(frame(0x250F, "still here"));
+    socket.flush();
+    QCOMPARE(readReply(socket, 1), QByteArray("1"));
+    QCOMPARE(handled, 1);
+}
+
+void TestCopyDataLocal::connectionsAreCapped()
+{
+    CopyDataLocal channel;
+    QVERIFY(channel.openAt(endpoint, [](const CopyDataRecord &) { return true; }));
+    std::vector<int> clients;
+    for (int i = 0; i < CopyDataLocal::maxConnections + 4; ++i)
+        clients.push_back(rawClient(endpoint));
+    QTest::qWait(100);
+    // The ones beyond the cap were closed at once: they read end of file.
+    int closed = 0;
+    for (int fd : clients) {
+        char c;
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        if (::read(fd, &c, 1) == 0)
+            ++closed;
+        ::close(fd);
+    }
+    QCOMPARE(closed, 4);
+}
+
+// Without XDG_RUNTIME_DIR the endpoints go to a folder of the user's own in the temporary folder,
+// never to the shared folder itself, and not into a folder another user made there.
+void TestCopyDataLocal::endpointsNeedAPrivateFolder()
+{
+    const QByteArray savedXdg = qgetenv("XDG_RUNTIME_DIR"), savedTmp = qgetenv("TMPDIR");
+    QTemporaryDir shared;
+    QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777));
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    const QString own = shared.filePath(QStringLiteral("quillon-%1").arg(::getuid()));
+
+    for (const QByteArray &xdg : {QByteArray(), QFile::encodeName(shared.path())}) {
+        // Unset, or a folder others may write to: not used.
+        if (xdg.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", xdg);
+        const QString at = CopyDataLocal::endpointFor(QStringLiteral("/opt/a/quillon"));
+        QCOMPARE(QFileInfo(at).path(), own);
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(own).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+    }
+    // Ours but opened up meanwhile: closed again.
+    ::chmod(QFile::encodeName(own).constData(), 0755);
+    QVERIFY(!CopyDataLocal::endpointFor(QStringLiteral("/opt/a/quillon")).isEmpty());
+    QCOMPARE(QFileInfo(own).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
+
+    if (::getuid() == 0) {
+        // Another user made it first: refused, no endpoint at all.
+        QVERIFY(::chown(QFile::encodeName(own).constData(), 65534, 65534) == 0);
+        QVERIFY(CopyDataLocal::endpointFor(QStringLiteral("/opt/a/quillon")).isEmpty());
+        CopyDataLocal channel;
+        QVERIFY(!channel.open([](const CopyDataRecord &) { return true; }));
+        ::rmdir(QFile::encodeName(own).constData());
+        // A symbolic link there is no folder of ours either.
+        QVERIFY(QFile::link(shared.path(), own));
+        QVERIFY(CopyDataLocal::endpointFor(QStringLiteral("/opt/a/quillon")).isEmpty());
+    }
+    qputenv("XDG_RUNTIME_DIR", savedXdg);
+    qputenv("TMPDIR", savedTmp);
+    if (savedTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    if (savedXdg.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 QTEST_GUILESS_MAIN(TestCopyDataLocal)

@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMessageBox>
+#include <QApplication>
+#include <QTimer>
 #include <QMetaMethod>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -155,6 +158,31 @@ private slots:
                                 "QMenu::icon { padding-left: 2px; padding-right: 2px; } "));
         QVERIFY(w->checkTimer.isSingleShot());
         QCOMPARE(w->checkTimer.interval(), 2048);
+    }
+
+    // (Runs before the controller case: its onClose() without a tray quits the application, and
+    // after that no modal loop starts in this process.)
+    // Another process's text is shown as it is, never rendered as markup.
+    void copyDataBoxShowsPlainText()
+    {
+        emulate("[device0]\nplugged=false\n");
+        auto w = makeWidget();
+        const QString text = QStringLiteral("<b>bold</b> <img src=\"x\"> & more");
+        QString shownTitle, shownText;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownTitle = box->windowTitle();
+            shownText = box->text();
+            format = box->textFormat();
+            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            box->done(QMessageBox::Ok);
+        });
+        w->showCopyDataBox(text);
+        QCOMPARE(shownTitle, QStringLiteral("ORVANE QUILLON MOUSE Q88"));
+        QCOMPARE(shownText, text);
+        QCOMPARE(format, Qt::PlainText);
     }
 
     void controllerKeepsANamedWindowAndMovesIt()
