@@ -161,6 +161,9 @@ void Widget::checkDevice()
         retryDelayMs = 0;
         debugMessage("Device Connect");
         v->clearHidBusy();
+        // From "no mouse" the window comes back; a window the user closed to the tray stays so.
+        if (!deviceConnected)
+            setVisible(true);
         deviceConnected = true;
         trayIcon->showMessage(QStringLiteral("Info"), QStringLiteral("Detect Device"),
                               QSystemTrayIcon::Information, 10000);
