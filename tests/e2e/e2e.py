@@ -160,7 +160,12 @@ class Session:
         check(wait_until(lambda: self.tray_panel() is not None, 10), "trayer did not start")
 
     def x_env(self):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+        # Nothing of the developer's own desktop session reaches the program: its pointer
+        # settings would be changed for real.
+        session = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "XDG_SESSION_DESKTOP",
+                   "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DESKTOP_SESSION")
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("QT_") and k not in session}
         env["DISPLAY"] = self.display
         env["XDG_RUNTIME_DIR"] = self.xdg
         return env

@@ -507,6 +507,31 @@ def case_bad_profile(s):
 
 
 @case
+def case_settings_under_file_size_limit(s):
+    """Every write of the program fails (file-size limit 0): settings changed in the window reach
+    the mouse, and no file under modules/ changes or appears."""
+    import e2e_files
+    s.set_profile({"mouse/reportRate": "0"})
+    s.emulate({"family": "553"})
+    modules = os.path.join(s.app, "modules")
+    before = e2e_files.snapshot(modules)
+    e2e_files.start_limited(s, 0)
+    e2e.connected(s)
+    s.app_node()
+    s.choose("Report Rate", "1000Hz")
+    check(wait_until(lambda: s.state()["reportRate"] == 1, 5), "1000Hz did not reach the mouse")
+    s.set_value(s.find("DPI 2", "slider"), 30)
+    s.press_name("Save", "push button")
+    check(wait_until(lambda: s.state()["dpiTable"][2:4] == "15", 5),
+          f"the DPI table on the mouse: {s.state()['dpiTable']}")
+    after = e2e_files.snapshot(modules)
+    check(sorted(after) == sorted(before), f"files added or gone: {sorted(set(after) ^ set(before))}")
+    for name, data in before.items():
+        check(after[name] == data, f"{name} changed")
+    no_qml_errors(s)
+
+
+@case
 def case_screenshot(s):
     start_connected(s)
     time.sleep(1.0)
