@@ -431,10 +431,14 @@ private slots:
         QVERIFY(w->view()->isEnabled());
         QTRY_COMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(emu::control("state 0")))
                          .object().value("openHandles").toArray().at(1).toInt(), 1);
+        // The page's own start-up lock and queries are over before the failures are armed, so
+        // the notification loop is the one to meet them.
+        QTest::qWait(1500);
+        QTRY_VERIFY(w->view()->isEnabled());
         QCOMPARE(emu::control("fail 0 open 1"), std::string("ok"));
         QCOMPARE(emu::control("fail 0 read 1"), std::string("ok"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w->view()->isEnabled(), 5000);
-        QTRY_VERIFY(!w->hid.notifyRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->hid.notifyRunning, 5000);
+        QTRY_VERIFY(!w->view()->isEnabled());
         QVERIFY(w->checkTimer.isActive());
         QCOMPARE(w->checkTimer.interval(), 2048);
         w->checkTimer.stop();
