@@ -80,6 +80,18 @@ QString CopyDataLocal::endpoint() const
     return server ? server->path() : QString();
 }
 
+CopyDataLocal::Frame CopyDataLocal::frameAt(const char *head, qint64 available, quint64 &tag,
+                                            quint32 &count)
+{
+    if (available < headerBytes)
+        return Frame::Incomplete;
+    tag = qFromLittleEndian<quint64>(head);
+    count = qFromLittleEndian<quint32>(head + 8);
+    if (count > maxFrameBytes)
+        return Frame::TooLarge;
+    return available < headerBytes + qint64(count) ? Frame::Incomplete : Frame::Complete;
+}
+
 void CopyDataLocal::dataArrived(QLocalSocket *socket)
 {
     if (!waiting.contains(socket))
@@ -102,15 +114,13 @@ void CopyDataLocal::serveWaiting()
         }
         char header[headerBytes];
         socket->peek(header, headerBytes);
-        const quint64 tag = qFromLittleEndian<quint64>(header);
-        const quint32 count = qFromLittleEndian<quint32>(header + 8);
-        if (count > maxFrameBytes) {
+        quint64 tag = 0;
+        quint32 count = 0;
+        const Frame frame = frameAt(header, socket->bytesAvailable(), tag, count);
+        if (frame != Frame::Complete) {
             waiting.removeFirst();
-            socket->abort();
-            continue;
-        }
-        if (socket->bytesAvailable() < headerBytes + qsizetype(count)) {
-            waiting.removeFirst();
+            if (frame == Frame::TooLarge)
+                socket->abort();
             continue;
         }
         socket->skip(headerBytes);

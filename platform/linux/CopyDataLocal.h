@@ -23,6 +23,12 @@ public:
     static constexpr quint32 maxFrameBytes = 1024 * 1024;
     static constexpr int maxConnections = 16;
 
+    // What the bytes waiting on a connection hold, judged from its first (up to 12) bytes and
+    // how many are waiting: a whole frame (tag and count filled in), the start of one, or a
+    // frame larger than maxFrameBytes.
+    enum class Frame { Incomplete, Complete, TooLarge };
+    static Frame frameAt(const char *head, qint64 available, quint64 &tag, quint32 &count);
+
     explicit CopyDataLocal(QObject *parent = nullptr);
     ~CopyDataLocal() override;
 
