@@ -161,9 +161,10 @@ void Widget::checkDevice()
         retryDelayMs = 0;
         debugMessage("Device Connect");
         v->clearHidBusy();
-        // From "no mouse" the window comes back; a window the user closed to the tray stays so.
-        if (!deviceConnected)
+        // From "no mouse" the window comes back if it was showing then.
+        if (hiddenForNoMouse)
             setVisible(true);
+        hiddenForNoMouse = false;
         deviceConnected = true;
         trayIcon->showMessage(QStringLiteral("Info"), QStringLiteral("Detect Device"),
                               QSystemTrayIcon::Information, 10000);
@@ -184,7 +185,11 @@ void Widget::checkDevice()
     } else {
         debugMessage("Device DisConnect");
         deviceConnected = false;
+        hiddenForNoMouse = hiddenForNoMouse || isVisible();
         setVisible(false);
+        // A loop left running from an earlier connect would watch a mouse that no longer
+        // answers and, while it runs, keep every device notification from starting a check.
+        hid.stopNotify();
         // A mouse that is there but did not answer (a failed open, send or get) gets asked
         // again: no device notification would come for it.
         if (present) {
@@ -225,6 +230,14 @@ void Widget::showBalloon(const QString &title, const QString &text)
 {
     trayIcon->showMessage(title, text, QSystemTrayIcon::Information, 10000);
     qCDebug(lcShell).noquote() << "balloon:" << text;
+}
+
+void Widget::commandInterfaceLost()
+{
+    // Without a path every command would fail from now on, the mouse present or not: detection
+    // resolves it again (and reconnects) after the debounce.
+    if (deviceConnected)
+        checkTimer.start(checkDelayMs);
 }
 
 void Widget::disableView()

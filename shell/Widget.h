@@ -32,6 +32,9 @@ public:
     // from checkDelayMs up to this.
     static constexpr int maxRetryDelayMs = 16 * checkDelayMs;
     int retryDelayMs = 0;  // the wait before the pending retry; 0 when none is due
+    // The window was shown when the mouse went missing, so a later connect shows it again; a
+    // window kept in the tray (autostart, or closed by the user) stays there.
+    bool hiddenForNoMouse = false;
 
     myQQuickView *view() const;
 
@@ -49,6 +52,7 @@ public:
     void setCurrentDPI(int stage) override;
     void showBalloon(const QString &title, const QString &text) override;
     void disableView() override;  // also has the mouse checked again after the debounce
+    void commandInterfaceLost() override;  // likewise
 
 protected:
     void customEvent(QEvent *event) override;
