@@ -11,4 +11,7 @@ public:
     virtual void setCurrentDPI(int stage) = 0;                              // to the QML root
     virtual void showBalloon(const QString &title, const QString &text) = 0; // Information, 10000 ms
     virtual void disableView() = 0;                                         // the mouse went away
+    // The command interface failed to open: its path is cleared, so every later command fails
+    // until detection fills it again.
+    virtual void commandInterfaceLost() {}
 };

@@ -91,6 +91,8 @@ hid_device *Hid_Thread::hidOpen(int index)
     cmdHandle = hid_open_path(e->path.toLocal8Bit().constData());
     if (!cmdHandle) {
         e->path.clear();  // later commands fail at once until detection fills it again
+        if (owner)
+            owner->commandInterfaceLost();
         return nullptr;
     }
     hid_set_nonblocking(cmdHandle, 0);

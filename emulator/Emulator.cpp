@@ -704,6 +704,10 @@ std::string control(const std::string &line)
         deliver(int(n), d->fw.notifyInterface(), d->fw.dpiSwitched(uint8_t(stage)));
         return "ok";
     }
+    if (cmd == "reply" && words[2] == "off") {
+        d->fw.clearReplyOverride();
+        return "ok";
+    }
     if (cmd == "input" || cmd == "reply") {
         // Raw bytes as hexadecimal; a lone "-" stands for none.
         const std::string &hexText = words.back();

@@ -71,6 +71,7 @@ public:
     void muteCommands(int count) { muted = count; }
     // The next feature reply read is these bytes after the report id, whatever the command was.
     void overrideNextReply(std::vector<uint8_t> bytes) { replyOverride = std::move(bytes); overrideSet = true; }
+    void clearReplyOverride() { overrideSet = false; }
     // The raw reply the host gets: the override once when one is set, else the reply block.
     std::vector<uint8_t> takeReplyOnWire();
 

@@ -492,6 +492,9 @@ void TestEmulatorRuntime::rawReplyAndMissedCommands()
     QCOMPARE(emu::control("reply 0 -"), std::string("ok"));
     QCOMPARE(hid_get_feature_report(h.get(), buf, sizeof buf), 1);
     QCOMPARE(hid_get_feature_report(h.get(), buf, sizeof buf), 9);
+    QCOMPARE(emu::control("reply 0 01"), std::string("ok"));
+    QCOMPARE(emu::control("reply 0 off"), std::string("ok"));
+    QCOMPARE(hid_get_feature_report(h.get(), buf, sizeof buf), 9);
 
     QCOMPARE(emu::control("mute 0 1"), std::string("ok"));
     QCOMPARE(send(h.get(), block(QByteArray::fromHex("0b05"))), 9);  // missed
