@@ -231,6 +231,10 @@ class Session:
         y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1))
         return x, y, w, h
 
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", path],
+                       check=True, timeout=30)
+
     def tree(self):
         return self.x("xwininfo", "-root", "-tree")
 
@@ -523,15 +527,21 @@ def case_tray_quit(s):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
+def run_cases(cases, session_class=None, start_display=True):
+    """The command line of every case script: --build BUILD_DIR [--screenshot PATH] CASE.
+    Runs the case in a fresh session; exit status 0 when it passed."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--screenshot", help="save a screenshot of the screen at the end")
+    parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
-    s = Session(args.build)
+    s = (session_class or Session)(args.build)
     try:
-        s.start_display()
-        CASES[args.case](s)
+        if start_display:
+            s.start_display()
+        cases[args.case](s)
+        if args.screenshot:
+            s.screenshot(args.screenshot)
     except CaseFailed as e:
         print(f"FAILED {args.case}: {e}")
         if os.path.exists(s.stderr_path):
@@ -544,4 +554,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(CASES))

@@ -6,12 +6,10 @@ All against the emulated mouse, through the harness of e2e.py.
 
 Usage: e2e_desktop.py --build BUILD_DIR CASE
 """
-import argparse
 import glob
 import os
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -225,24 +223,5 @@ def case_wayland(s):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    s = Desktop(args.build)
-    try:
-        CASES[args.case](s)
-    except CaseFailed as e:
-        print(f"FAILED {args.case}: {e}")
-        if os.path.exists(s.stderr_path):
-            print("--- program stderr ---\n" + s.stderr())
-        return 1
-    finally:
-        s.close()
-    print(f"passed {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.run_cases(CASES, Desktop, start_display=False))

@@ -3,7 +3,6 @@
 
 Run as e2e.py is: e2e_files.py --build <build folder> <case>.
 """
-import argparse
 import os
 import resource
 import signal
@@ -13,7 +12,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
-from e2e import CaseFailed, check, connected, quit_through_tray  # noqa: E402
+from e2e import check, connected, quit_through_tray  # noqa: E402
 
 
 def snapshot(root):
@@ -90,25 +89,5 @@ def case_damaged_profile(s):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    s = e2e.Session(args.build)
-    try:
-        s.start_display()
-        CASES[args.case](s)
-    except CaseFailed as e:
-        print(f"FAILED {args.case}: {e}")
-        if os.path.exists(s.stderr_path):
-            print("--- program stderr ---\n" + s.stderr())
-        return 1
-    finally:
-        s.close()
-    print(f"passed {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.run_cases(CASES, e2e.Session))

@@ -7,7 +7,6 @@ Usage: e2e_page.py --build BUILD_DIR CASE
 Needs the system Python (python3-pyatspi). What the page did is read from the emulated mouse
 (its state and call log), from the profile files on disk, and from the screen (pixels).
 """
-import argparse
 import os
 import re
 import signal
@@ -194,10 +193,6 @@ class PageSession(e2e.Session):
         m = re.search(r"#([0-9A-Fa-f]{6})", out)
         check(m, f"no pixel read at {x},{y}: {out}")
         return "#" + m.group(1).lower()
-
-    def screenshot(self, path):
-        subprocess.run(["import", "-display", self.display, "-window", "root", path],
-                       check=True, timeout=30)
 
     def qml_errors(self):
         """QML warnings the program wrote (a broken page reports its errors this way)."""
@@ -540,28 +535,5 @@ def case_screenshot(s):
 
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--screenshot", help="save a screenshot of the screen at the end")
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    s = PageSession(args.build)
-    try:
-        s.start_display()
-        CASES[args.case](s)
-        if args.screenshot:
-            s.screenshot(args.screenshot)
-    except CaseFailed as e:
-        print(f"FAILED {args.case}: {e}")
-        if os.path.exists(s.stderr_path):
-            print("--- program stderr ---\n" + s.stderr())
-        return 1
-    finally:
-        s.close()
-    print(f"passed {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.run_cases(CASES, PageSession))

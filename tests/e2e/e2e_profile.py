@@ -5,16 +5,14 @@ file dialogs; read back from the name list, the profile files, the mouse and the
 
 Usage: e2e_profile.py --build BUILD_DIR CASE
 """
-import argparse
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
 import e2e_page  # noqa: E402
-from e2e import CaseFailed, check, wait_until  # noqa: E402
+from e2e import check, wait_until  # noqa: E402
 from e2e_page import PageSession, no_qml_errors, start_connected  # noqa: E402
 
 
@@ -209,28 +207,5 @@ def case_system_pointer_settings(s):
     no_qml_errors(s)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--screenshot", help="save a screenshot of the screen at the end")
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    s = ProfileSession(args.build)
-    try:
-        s.start_display()
-        CASES[args.case](s)
-        if args.screenshot:
-            s.screenshot(args.screenshot)
-    except CaseFailed as e:
-        print(f"FAILED {args.case}: {e}")
-        if os.path.exists(s.stderr_path):
-            print("--- program stderr ---\n" + s.stderr())
-        return 1
-    finally:
-        s.close()
-    print(f"passed {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.run_cases(CASES, ProfileSession))
