@@ -518,6 +518,10 @@ std::string control(const std::string &line)
         sendInput(int(n), m, m.fw.notifyInterface(), m.fw.dpiSwitched(uint8_t(stage)), true);
         return "ok";
     }
+    if (cmd == "reply" && w[2] == "off") {
+        m.fw.clearReplyOverride();
+        return "ok";
+    }
     if (cmd == "input" || cmd == "reply") {
         const std::string &hexText = w.back();
         std::vector<uint8_t> bytes;
