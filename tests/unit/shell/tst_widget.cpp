@@ -472,6 +472,52 @@ private slots:
         w->hid.stopNotify();
     }
 
+    // A failed open of the command interface clears its path, and with it every later command:
+    // the window checks again, which resolves the path and connects.
+    void lostCommandInterfaceIsResolvedAgain()
+    {
+        emulate("[device0]\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(deviceConnected);
+        QVERIFY(!w->checkTimer.isActive());
+        QTRY_COMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(emu::control("state 0")))
+                         .object().value("openHandles").toArray().at(1).toInt(), 1);  // the loop has opened
+        QCOMPARE(emu::control("fail 0 open 1"), std::string("ok"));
+        w->hid.hid553_01H_SetReportRate(2);
+        QVERIFY(w->hid.deviceList[0]->path.isEmpty());
+        QVERIFY(w->checkTimer.isActive());
+        w->checkTimer.stop();
+        w->checkDevice();
+        QVERIFY(!w->hid.deviceList[0]->path.isEmpty());
+        w->hid.hid553_01H_SetReportRate(3);
+        QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(emu::control("state 0")))
+                     .object().value("reportRate").toInt(), 3);
+        w->hid.stopNotify();
+    }
+
+    // A check that finds no mouse answering stops the loop of the earlier connect: while it ran,
+    // no device notification would start a check.
+    void failedCheckStopsTheLoop()
+    {
+        emulate("[device0]\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget();
+        w->checkDevice();
+        QVERIFY(w->hid.notifyRunning);
+        QCOMPARE(emu::control("unplug 0"), std::string("ok"));
+        QCOMPARE(emu::control("plug 0"), std::string("ok"));
+        QCOMPARE(emu::control("fail 0 get_feature 1"), std::string("ok"));
+        w->checkDevice();
+        QVERIFY(!deviceConnected);
+        QVERIFY(!w->hid.notifyRunning);
+        w->checkTimer.stop();
+        w->deviceChangeNotified();
+        QVERIFY(w->checkTimer.isActive());
+        w->hid.waitNotifyFinished();
+    }
+
     // Plugging the mouse in raises a hidraw event that the window's device monitor receives.
     void plugEventLeadsToACheck()
     {
