@@ -1,9 +1,9 @@
 #include "DpiSwitchTexts.h"
-#include <QMutex>
 #include <array>
+#include <mutex>
 
 namespace {
-QMutex lock;
+std::mutex lock;  // a pthread mutex: ThreadSanitizer sees it, unlike QMutex's futex
 std::array<QString, DpiSwitchTexts::count> &table()
 {
     static std::array<QString, DpiSwitchTexts::count> texts = [] {
@@ -19,7 +19,7 @@ void DpiSwitchTexts::set(int index, const QString &text)
 {
     if (index < 0 || index >= count)
         return;
-    QMutexLocker guard(&lock);
+    std::lock_guard guard(lock);
     table()[index] = text;
 }
 
@@ -27,7 +27,7 @@ QString DpiSwitchTexts::get(int index)
 {
     if (index < 0 || index >= count)
         return {};
-    QMutexLocker guard(&lock);
+    std::lock_guard guard(lock);
     return table()[index];
 }
 
@@ -38,6 +38,6 @@ QString DpiSwitchTexts::forStage(int stage)
 
 void DpiSwitchTexts::reset()
 {
-    QMutexLocker guard(&lock);
+    std::lock_guard guard(lock);
     table().fill(QStringLiteral("DPI Switch to"));
 }

@@ -125,6 +125,9 @@ void Widget::requestRestore()
 
 void Widget::restoreWindow()
 {
+    // Posted while a mouse was connected; a check may have found it gone since.
+    if (!deviceConnected)
+        return;
     if (isMinimized())
         showNormal();
     else

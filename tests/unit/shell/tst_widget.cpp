@@ -342,6 +342,13 @@ private slots:
         w->receiveMessage(QStringLiteral("anything"));
         QCoreApplication::processEvents();
         QVERIFY(w->isVisible());
+
+        // A restore still on its way when the mouse is found gone shows nothing.
+        w->hide();
+        w->receiveMessage(QString());
+        deviceConnected = false;
+        QCoreApplication::processEvents();
+        QVERIFY(!w->isVisible());
     }
 
     void deviceNotificationsLeadToOneCheckAfterTheLast()
