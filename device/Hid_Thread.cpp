@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
@@ -23,9 +26,29 @@ constexpr int afterCommandMs = 8;
 constexpr int featureReportBytes = 9;
 }
 
-Hid_Thread::Hid_Thread(QObject *parent)
-    : QThread(parent), delayFunction([](int ms) { QThread::msleep(ulong(ms)); })
+Hid_Thread::Hid_Thread(QObject *parent) : QThread(parent), delayFunction(waitProcessingEvents)
 {
+}
+
+void Hid_Thread::waitProcessingEvents(int ms)
+{
+    if (ms <= 0)
+        return;
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    auto *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        // The window keeps painting and its animations and timers keep running while the mouse
+        // settles. Input and sockets wait for the command's end: nothing may start a second
+        // command in the middle of this one.
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    }
+    // The mouse needs the whole wait: a loop that ended early (the application quitting) or no
+    // GUI thread at all sleeps the rest.
+    const qint64 left = deadline.remainingTime();
+    if (left > 0)
+        QThread::msleep(ulong(left));
 }
 
 void Hid_Thread::setNotifyPauseFunction(PauseFunction f)
@@ -52,7 +75,7 @@ Hid_Thread::~Hid_Thread()
 
 void Hid_Thread::setDelayFunction(DelayFunction f)
 {
-    delayFunction = f ? std::move(f) : DelayFunction([](int ms) { QThread::msleep(ulong(ms)); });
+    delayFunction = f ? std::move(f) : DelayFunction(waitProcessingEvents);
 }
 
 void Hid_Thread::delay(int ms)

@@ -43,6 +43,9 @@ public:
     using DelayFunction = std::function<void(int ms)>;
     void setDelayFunction(DelayFunction f);
     void delay(int ms);
+    // The production wait: ms milliseconds, never fewer; on the GUI thread the event loop runs
+    // meanwhile (without input and socket events), elsewhere the thread sleeps.
+    static void waitProcessingEvents(int ms);
 
     // A blocking bulk read gives up after this long instead of hanging the GUI thread.
     int bulkReadTimeoutMs = 1000;
