@@ -65,8 +65,10 @@ int main(int argc, char *argv[])
     inputHook.setMouseCallback(mouseCaptured, window);
     inputHook.setCopyDataCallback(copyDataReceived, &app, window);
 
+    // The window appears when a mouse answers: shown before the first check, it would flash up
+    // for a moment whenever there is no mouse.
     if (DesktopSession::showWindowAtStart(app.arguments()))
-        window->showNormal();
+        window->hiddenForNoMouse = true;
     window->checkDevice();
 
     const int code = app.exec();

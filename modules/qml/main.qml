@@ -99,6 +99,7 @@ Item {
     function initUI() {
         setProtectUI(1000)
         root.visible = true
+        var stage
         if (!isPownOn) {
             isColorful = toBool(ui_View.getGlobalData("mouse/isColorful"), isColorful)
             icType = toText(ui_View.getGlobalData("mouse/icType"), icType)
@@ -111,6 +112,9 @@ Item {
 
             if (icType === "560" && Number(ui_View.mouseReadCurrentProfile()) !== 1)
                 hid.hid560_02H_SetCurrentProfile(1)
+            // Asked before the pages are filled, so the exchange with the mouse at connect ends
+            // without waiting for that work.
+            stage = ui_View.mouseGetCurrentDPI()
 
             mainLang = ui_View.getLangStrings("main", language)
             keyMatrixMain.keyMatrixLang = ui_View.getLangStrings("keyMatrix", language)
@@ -139,8 +143,10 @@ Item {
             systemSettingMain.init(false, false)
 
             isPownOn = true
+        } else {
+            stage = ui_View.mouseGetCurrentDPI()
         }
-        currentDPIStage = stageIndex(ui_View.mouseGetCurrentDPI(), currentDPIStage)
+        currentDPIStage = stageIndex(stage, currentDPIStage)
     }
 
     // A stage number 1 ... 8 from the mouse as a 0-based index; anything else keeps the old one.
@@ -564,7 +570,9 @@ Item {
             accessibleName: "Profile"
             mdItems: profileMain.profileDataModel0
             currentSelect: Math.max(0, profileMain.rowOfProfile(root.currentProfileNo))
-            onValueChange: function (index) { profileMain.activateRow(index) }
+            // The list reports a choice from its closing animation; the profile change runs
+            // after that animation step, so the page's animations and timers go on during it.
+            onValueChange: function (index) { Qt.callLater(profileMain.activateRow, index) }
         }
         Row {
             x: 920
