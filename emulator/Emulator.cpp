@@ -535,7 +535,8 @@ int hid_get_feature_report(hid_device *dev, unsigned char *data, size_t length)
         else {
             const std::vector<uint8_t> reply = d->fw.takeReplyOnWire();
             const size_t n = std::min(length - 1, reply.size());
-            std::memcpy(data + 1, reply.data(), n);
+            if (n > 0)  // an empty reply has no bytes to copy (and maybe no storage)
+                std::memcpy(data + 1, reply.data(), n);
             ret = int(n + 1);
             log.setData(data, n + 1);
             dev->error = L"Success";

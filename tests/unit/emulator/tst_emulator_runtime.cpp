@@ -524,8 +524,8 @@ void TestEmulatorRuntime::closeUnderAReadIsAViolation()
 void TestEmulatorRuntime::hotplugReachesUdevMonitors()
 {
     emu::reset();
-    QVERIFY(!udev_monitor_new_from_netlink(udev_new(), "bogus"));
     udev *u = udev_new();
+    QVERIFY(!udev_monitor_new_from_netlink(u, "bogus"));
     udev_monitor *hidraw = udev_monitor_new_from_netlink(u, "udev");
     udev_monitor *input = udev_monitor_new_from_netlink(u, "udev");
     QVERIFY(hidraw && input);
