@@ -27,14 +27,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <mutex>
+
 namespace {
 
+// The notification loop writes its lines from its pool thread.
+std::mutex debugLock;
 QStringList debugLines;
 QtMessageHandler previousHandler = nullptr;
 void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type == QtDebugMsg)
+    if (type == QtDebugMsg) {
+        std::lock_guard guard(debugLock);
         debugLines << text;
+    }
     else if ((type == QtInfoMsg || type == QtFatalMsg) && previousHandler)
         previousHandler(type, context, text);
 }
@@ -222,12 +228,19 @@ private slots:
             faultChance = 0.002 * random.bounded(20);
             const int count = 3 + random.bounded(12);
             for (int i = 0; i < count; ++i, ++steps) {
-                debugLines.clear();
+                {
+                    std::lock_guard guard(debugLock);
+                    debugLines.clear();
+                }
                 const qint64 before = virtualMs;
                 const QString did = step();
                 if (trace)
                     qInfo("  step %d: %s", i, qPrintable(did));
-                const int dropped = int(debugLines.filter(QStringLiteral("cmd Failed")).size());
+                int dropped = 0;
+                {
+                    std::lock_guard guard(debugLock);
+                    dropped = int(debugLines.filter(QStringLiteral("cmd Failed")).size());
+                }
                 const qint64 spent = virtualMs - before;
                 // Transfers take at most 3 s of fixed waits; beyond that only dropped commands.
                 // (The window's real check timer may also fire while events are processed.)
