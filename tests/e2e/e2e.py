@@ -11,6 +11,7 @@ the quillon.* trace categories, switched on through QT_LOGGING_RULES), and what 
 from the emulator's call log and control socket.
 """
 import argparse
+import faulthandler
 import hashlib
 import json
 import os
@@ -535,6 +536,8 @@ def run_cases(cases, session_class=None, start_display=True):
     parser.add_argument("--screenshot", help="save a screenshot of the screen at the end")
     parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
+    # A case stuck in a blocking call shows where, instead of ending silently at CTest's limit.
+    faulthandler.dump_traceback_later(100, exit=True)
     s = (session_class or Session)(args.build)
     try:
         if start_display:

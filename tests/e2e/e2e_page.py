@@ -42,6 +42,14 @@ class PageSession(e2e.Session):
         check(self.bus_address, "dbus-daemon did not report an address")
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         os.environ["DISPLAY"] = self.display
+        # The accessibility bus is asked for once, with a bound: left to activation, a slow
+        # start could hold the first call (the program's or ours) for the bus's two minutes.
+        env = dict(self.x_env(), DBUS_SESSION_BUS_ADDRESS=self.bus_address)
+        ask = ["dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+               "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"]
+        answered = wait_until(lambda: subprocess.run(ask, env=env, capture_output=True,
+                                                     timeout=10).returncode == 0, 30, 0.5)
+        check(answered, "the accessibility bus did not start")
         if pyatspi is None:
             import pyatspi as module
             pyatspi = module
@@ -272,10 +280,11 @@ def case_report_rate(s):
     s.choose("Report Rate", "1000Hz")
     check(wait_until(lambda: s.profile_value("mouse/reportRate") == "3", 5),
           f"mouse/reportRate is {s.profile_value('mouse/reportRate')!r}, not 3")
-    check(s.state()["reportRate"] == 1, f"the mouse runs at {s.state()['reportRate']} ms")
+    check(wait_until(lambda: s.state()["reportRate"] == 1, 5),
+          f"the mouse runs at {s.state()['reportRate']} ms")
     s.choose("Report Rate", "125Hz")
     check(wait_until(lambda: s.profile_value("mouse/reportRate") == "0", 5), "125Hz not stored")
-    check(s.state()["reportRate"] == 8, "125Hz not sent as 8 ms")
+    check(wait_until(lambda: s.state()["reportRate"] == 8, 5), "125Hz not sent as 8 ms")
     no_qml_errors(s)
 
 
@@ -451,7 +460,7 @@ def case_factory_reset(s):
         if pos < len(order) and code == order[pos]:
             pos += 1
     check(pos == len(order), f"reset sent {[hex(c) for c in codes]}")
-    check(s.state()["currentDpiStage"] == 2, "stage 2 not selected")
+    check(wait_until(lambda: s.state()["currentDpiStage"] == 2, 5), "stage 2 not selected")
     check(s.find("DPI 2", "slider").getState().contains(pyatspi.STATE_SELECTED), "stage 2 not shown")
     no_qml_errors(s)
 
@@ -477,7 +486,7 @@ def case_pointer_clicks(s):
     s.click(ext.x + ext.width // 2, ext.y + ext.height + 2 * 24 + 12)
     check(wait_until(lambda: s.profile_value("mouse/reportRate") == "2", 5),
           f"reportRate {s.profile_value('mouse/reportRate')!r} after clicking 500Hz")
-    check(s.state()["reportRate"] == 2, "500Hz not sent")
+    check(wait_until(lambda: s.state()["reportRate"] == 2, 5), "500Hz not sent")
 
 
 @case
