@@ -5,14 +5,13 @@ the harness of e2e.py.
 
 Usage: e2e_link.py --build BUILD_DIR CASE
 """
-import argparse
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
-from e2e import CaseFailed, check, wait_until  # noqa: E402
+from e2e import check, wait_until  # noqa: E402
 
 
 def count(s, line):
@@ -78,25 +77,5 @@ def case_notification_reopen_fails(s):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    s = e2e.Session(args.build)
-    try:
-        s.start_display()
-        CASES[args.case](s)
-    except CaseFailed as e:
-        print(f"FAILED {args.case}: {e}")
-        if os.path.exists(s.stderr_path):
-            print("--- program stderr ---\n" + s.stderr())
-        return 1
-    finally:
-        s.close()
-    print(f"passed {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.run_cases(CASES))
