@@ -1,4 +1,5 @@
 .pragma library
+.import "storedValues.js" as Stored
 
 // Arithmetic of the DPI panel: knob position <-> DPI value, and the sanitising of values read
 // from profiles and the global file (hand-edited or imported files may hold anything).
@@ -18,17 +19,9 @@ var factory = {
     dpiValueArray: [500, 1000, 1500, 2000, 3000, 4000, 5000, 6000]
 }
 
-// An integer from a setting ("12", 12, "12.7"), or fallback when it is not a finite number.
-function toInt(value, fallback) {
-    if (value === "" || (typeof value !== "string" && typeof value !== "number"))
-        return fallback
-    var n = Number(value)
-    return isFinite(n) ? Math.trunc(n) : fallback
-}
+var toInt = Stored.toInt
 
-function clamp(v, lo, hi) {
-    return Math.max(lo, Math.min(hi, v))
-}
+var clamp = Stored.clamp
 
 // The DPI range and step: a range that is empty or reversed, or a step that is not positive,
 // would divide by zero or never move, so the factory range and step stand in for them.

@@ -1,4 +1,5 @@
 .pragma library
+.import "storedValues.js" as Stored
 
 // Arithmetic and tables of the lighting panel: the hue bar (colour <-> position), the effect
 // list of each model variant, the panel state of each effect and the colour-block visibility.
@@ -10,16 +11,9 @@ var factoryEffect = 1
 var factorySpeed = 0
 var factoryBrightness = 4
 
-function toInt(value, fallback) {
-    if (value === "" || (typeof value !== "string" && typeof value !== "number"))
-        return fallback
-    var n = Number(value)
-    return isFinite(n) ? Math.trunc(n) : fallback
-}
+var toInt = Stored.toInt
 
-function clamp(v, lo, hi) {
-    return Math.max(lo, Math.min(hi, v))
-}
+var clamp = Stored.clamp
 
 function hex2(n) {
     var t = clamp(n, 0, 255).toString(16)
