@@ -64,6 +64,8 @@ Rectangle {
             ListElement { textValue: "1000Hz" }
         }
         count: 4
-        onValueChange: function (index) { reportRate.choose(index) }
+        // The list reports a choice from its closing animation; the mouse is written after
+        // that animation step, so the page's animations and timers go on during the write.
+        onValueChange: function (index) { Qt.callLater(reportRate.choose, index) }
     }
 }
