@@ -129,10 +129,11 @@ Item {
             // Asking for "other" also sets the texts of the DPI-switch notices.
             ui_View.getLangStrings("other", language)
 
-            reportRateMain.init(false)
             profileMain.init()
             currentProfileNo = toInt(ui_View.getGlobalData("mouse/profileNo"), 0, 5, 0)
             ui_View.setCurrentProfile(currentProfileNo)
+            // Read from the current profile, like every panel below.
+            reportRateMain.init(false)
 
             macroEditorMain.init()
             gunControlMain.init()
@@ -319,6 +320,8 @@ Item {
     // Dialogs open centred over the dark mask.
     function showDialog(dialog) {
         mainFocus()
+        // A dialog opened over another takes the mask: the lower one's lifted lists close.
+        keyAssigmentMain.closeMenus()
         dialog.show()
     }
     function closeDialog() {
@@ -368,6 +371,7 @@ Item {
         if (keys.length > 0)
             keyMatrixMain.modKeys.saveData()
         ui_View.deleteMacroUpdateProfile(name)
+        keyAssigmentMain.macroDeleted(name)
     }
     function macroRenamed(oldName, newName) {
         var keys = keysWithMacro(oldName)
@@ -377,6 +381,7 @@ Item {
             keyMatrixMain.modKeys.setProperty(keys[i], "keyText", newName)
         }
         ui_View.modifyMacroNameUpdateProfile(oldName, newName)
+        keyAssigmentMain.macroRenamed(oldName, newName)
     }
     function macroChanged(name) {
         var keys = keysWithMacro(name)
@@ -569,10 +574,20 @@ Item {
             width: 144
             accessibleName: "Profile"
             mdItems: profileMain.profileDataModel0
-            currentSelect: Math.max(0, profileMain.rowOfProfile(root.currentProfileNo))
+            currentSelect: shownRow()
+            // The list always shows the row of the current profile: a pick makes the picked row
+            // current for a moment (which replaces this binding); the binding is restored once
+            // the pick is handled, whether the profile changed or not.
+            function shownRow() {
+                return Math.max(0, profileMain.rowOfProfile(root.currentProfileNo))
+            }
             // The list reports a choice from its closing animation; the profile change runs
             // after that animation step, so the page's animations and timers go on during it.
-            onValueChange: function (index) { Qt.callLater(profileMain.activateRow, index) }
+            onValueChange: function (index) { Qt.callLater(activate, index) }
+            function activate(index) {
+                profileMain.activateRow(index)
+                currentSelect = Qt.binding(shownRow)
+            }
         }
         Row {
             x: 920

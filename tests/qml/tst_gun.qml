@@ -222,10 +222,12 @@ Item {
             compare(times.textValue, "0")
             compare(ui_View.callsOf("mouseSaveGundata"),
                     ['mouseSaveGundata 0 ["M416","L-Click","10","0","10","0"]'])
-            mouseClick(endness)                     // unticking only unticks
+            mouseClick(endness)                     // unticking: no longer endless
             verify(!endness.isSelect)
-            compare(times.textValue, "0")
-            compare(ui_View.callsOf("mouseSaveGundata").length, 1)
+            compare(times.textValue, "1")
+            compare(gun.gunNumberModel.get(0).gunTimes, "1")
+            compare(ui_View.callsOf("mouseSaveGundata")[1],
+                    'mouseSaveGundata 0 ["M416","L-Click","10","0","10","1"]')
         }
 
         SignalSpy { id: closedSpy; signalName: "closed" }

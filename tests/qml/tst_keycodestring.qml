@@ -50,7 +50,13 @@ Item {
                 { tag: "gap 0x74", code: 0x74, name: "" },
                 { tag: "gap 0xE8", code: 0xE8, name: "" },
                 { tag: "beyond mouse codes", code: 0xF5, name: "" },
-                { tag: "undefined", code: undefined, name: "" }
+                { tag: "undefined", code: undefined, name: "" },
+                // Codes are numbers: nothing that only converts to one names a key.
+                { tag: "decimal text", code: "4", name: "" },
+                { tag: "hex text", code: "0x04", name: "" },
+                { tag: "list", code: [4], name: "" },
+                { tag: "empty text", code: "", name: "" },
+                { tag: "true", code: true, name: "" }
             ]
         }
         function test_codeToName(data) {

@@ -429,5 +429,94 @@ Item {
             var sent = String(ui_View.callsOf("mouseSetKeyMatrix")[0]).split(" ")[1]
             compare(JSON.parse(sent).slice(4, 8), data.expected)
         }
+
+        // The macro editor renames or deletes the macro the open dialog shows: closing the
+        // dialog untouched then changes nothing (no dead name bound, no deleted macro back).
+        function test_openDialogFollowsMacroRenameAndDelete_data() {
+            return [ { tag: "rename" }, { tag: "delete" } ]
+        }
+        function test_openDialogFollowsMacroRenameAndDelete(data) {
+            open({ "mouseKeyMatrix/5": [4, 0, 5, 0], "mouseMacroKey/5": "Macro_0" }, {}, {},
+                 { "0": ["Macro_0", "Macro_1"] })
+            ui_View.macros = { "Macro_0": ["1,A", "2,A", "1"], "Macro_1": ["1"] }
+            click("mouseLabel5")
+            compare(dialog.macroName, "Macro_0")
+            var editor = findChild(p, "macroEditorMain")
+            click("keyAssignCategory4")
+            click("keyAssignMacroEditor")
+            verify(editor.visible)
+            ui_View.calls = []
+            if (data.tag === "rename") {
+                verify(editor.renameMacro(0, "Renamed"))
+            } else {
+                editor.selectMacro(0)
+                editor.deleteSelected()
+            }
+            editor.close()
+            var before = ui_View.calls.length
+            matrix.isSave = false
+            click("keyAssignClose")
+            var after = ui_View.calls.slice(before)
+            compare(after.filter(function (c) { return /^(setData|mouseSendMacroData)/.test(c) }), [])
+            verify(!matrix.isSave)
+            if (data.tag === "rename") {
+                compare(codes(5), [4, 0, 5, 0])
+                compare(matrix.modKeys.get(5).keyText, "Renamed")
+            } else {
+                compare(codes(5), [5, 0, 1, 0])         // the factory function of button 6
+            }
+        }
+
+        // Lifted lists close when their dialog closes, moves, or another dialog opens over it.
+        function test_liftedListsCloseWithTheirDialog() {
+            open({}, {}, {}, { "0": ["Macro_0", "loadervintor"] })
+            click("mouseLabel3")
+            click("keyAssignCategory4")
+            var macroList = item("keyAssignMacroList")
+            macroList.fieldClicked()
+            verify(macroList.isDrop)
+            click("keyAssignMacroEditor")            // the macro editor takes the mask
+            verify(!macroList.isDrop)
+            findChild(p, "macroEditorMain").close()
+            tryCompare(macroList, "animating", false)
+            macroList.fieldClicked()
+            verify(macroList.isDrop)
+            dialog.close()
+            verify(!macroList.isDrop)
+            tryCompare(findChild(macroList, "dropList"), "visible", false)
+
+            click("mouseLabel3")
+            click("keyAssignCategory1")
+            var rate = item("keyAssignRate")
+            rate.fieldClicked()
+            verify(rate.isDrop)
+            dialog.x += 20                          // dragged by its title bar
+            verify(!rate.isDrop)
+        }
+
+        // The clicked category shows its dot; only one does.
+        function test_clickedCategoryIsSelected() {
+            open()
+            click("mouseLabel2")
+            verify(item("keyAssignCategory0").isSelect)
+            click("keyAssignCategory3")
+            verify(item("keyAssignCategory3").isSelect)
+            verify(!item("keyAssignCategory0").isSelect)
+            compare(dialog.codes, [0, 0, 0xF2, 0])
+        }
+
+        // Unticking "Endness" ends the endless repeat: times 1, on the entry too.
+        function test_untickingEndnessEndsTheEndlessRepeat() {
+            open({ "mouseKeyMatrix/2": [1, 0x04, 10, 0] })
+            click("mouseLabel2")
+            var endless = item("keyAssignEndless")
+            verify(endless.isSelect)
+            click("keyAssignEndless")
+            verify(!endless.isSelect)
+            compare(item("keyAssignTimes").textValue, "1")
+            compare(dialog.codes, [1, 0x04, 10, 1])
+            click("keyAssignClose")
+            compare(codes(2), [1, 0x04, 10, 1])
+        }
     }
 }

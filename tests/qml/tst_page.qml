@@ -276,5 +276,48 @@ Item {
             dialog.close()
             verify(!mask.visible)
         }
+
+        // A profile change and a factory reset give the macro slots of the new matrix the
+        // macros this profile binds, so the mouse never plays another profile's macro.
+        function test_profileChangeAndResetSendTheBoundMacros_data() {
+            return [ { tag: "profile change" }, { tag: "factory reset" } ]
+        }
+        function test_profileChangeAndResetSendTheBoundMacros(data) {
+            var p = macroPage()
+            ui_View.macros = { "Jump": ["1,A", "2,A", "1"], "Dash": ["1,B", "0,50", "2,B", "3"] }
+            if (data.tag === "profile change")
+                p.changeProfile(1)
+            else
+                p.factoryReset()
+            var sent = ui_View.callsOf("mouseSendMacroData")
+            // (This page has no key-name table: key codes read 0; repeat and delays tell them apart.)
+            compare(sent, ["mouseSendMacroData [0,1,1,0,129,0,0,0] 2",
+                           "mouseSendMacroData [0,3,5,0,129,0,0,0] 5"])
+            // Before the matrix that refers to them.
+            verify(ui_View.calls.indexOf(sent[1]) < ui_View.calls.indexOf(ui_View.callsOf("mouseSetKeyMatrix")[0]))
+        }
+
+        // Closing the gun editor after an edit sends the fire-mode matrices built from the key
+        // matrix the profile holds: unsaved key edits are neither stored nor sent, and stay unsaved.
+        function test_gunEditorCloseSendsTheStoredKeyMatrix() {
+            var p = macroPage()
+            var keys = child(p, "keyMatrixMain")
+            keys.modKeys.set(6, { keyCode0: 8, keyCode1: 0, keyCode2: 2, keyCode3: 0, keyText: "Two Gun" })
+            keys.isSave = true
+            var gun = child(p, "gunControlMain")
+            p.showDialog(gun)
+            gun.chooseGun(4)
+            ui_View.calls = []
+            gun.close()
+            var sent = ui_View.callsOf("mouseSetKeyMatrix")
+            compare(sent.length, 1)
+            var list = JSON.parse(String(sent[0]).split(" ")[1])
+            compare(list.slice(24, 28), [0, 0, 0xF0, 0])     // entry 6 as stored, not the edit
+            compare(list.slice(8, 12), [4, 0, 2, 0])
+            compare(ui_View.callsOf("setData"), [])
+            verify(keys.isSave)
+            verify(p.unsaved)
+            compare(keys.modKeys.get(6).keyCode0, 8)
+        }
     }
 }

@@ -127,6 +127,8 @@ Item {
     }
 
     onIsDropChanged: isDrop ? openGrid() : closeGrid()
+    // A lifted list must not stay behind over the page when its control goes out of sight.
+    onVisibleChanged: if (!visible) closeMenu()
     onCurrentSelectChanged: refreshText()
     onCountChanged: refreshText()
     onMdItemsChanged: refreshText()

@@ -141,6 +141,8 @@ Item {
     }
 
     onIsDropChanged: isDrop ? openList() : closeList()
+    // A lifted list must not stay behind over the page when its control goes out of sight.
+    onVisibleChanged: if (!visible) closeMenu()
     onCurrentSelectChanged: refreshText()
     onCountChanged: refreshText()
     onMdItemsChanged: refreshText()

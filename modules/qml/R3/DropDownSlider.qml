@@ -82,6 +82,8 @@ Item {
     }
 
     onIsDropChanged: isDrop ? openPanel() : closePanel()
+    // A lifted list must not stay behind over the page when its control goes out of sight.
+    onVisibleChanged: if (!visible) closeMenu()
 
     Accessible.role: Accessible.ComboBox
     Accessible.name: accessibleName

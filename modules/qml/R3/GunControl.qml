@@ -83,9 +83,13 @@ Item {
         root.controlUIEnable(false)
         for (var k = 0; k < 3; ++k)
             sendData(k)
-        keyMatrixMain.modKeys.saveData()
+        keyMatrixMain.sendStored()
         root.controlUIEnable(true)
     }
+
+    // Its lifted lists do not stay behind when the editor is dragged.
+    onXChanged: { slotList.closeMenu(); rateSlider.closeMenu() }
+    onYChanged: { slotList.closeMenu(); rateSlider.closeMenu() }
 
     // Closes the drop-downs and ends input in the fields.
     function gunControlFocus() {
@@ -204,6 +208,10 @@ Item {
         if (!endness.isSelect) {
             timesInput.textValue = "0"
             editGun("gunTimes", "0")
+        } else {
+            // Shots 0 is endless on the mouse: an unticked box gets the smallest count.
+            timesInput.textValue = "1"
+            editGun("gunTimes", "1")
         }
     }
 

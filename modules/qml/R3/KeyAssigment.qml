@@ -195,7 +195,12 @@ Item {
     // The box reports a click before it toggles itself.
     function onEndlessClicked(wasTicked) {
         if (wasTicked) {
+            // Times 0 is endless on the mouse: an unticked box gets the smallest count.
             fireEndless = false
+            fireTimes = 1
+            timesInput.setText("1")
+            if (codes[0] === K.TYPE_FIRE)
+                codes = [codes[0], codes[1], codes[2], 1]
             return
         }
         fireTimes = 0
@@ -274,6 +279,40 @@ Item {
             codes = [codes[0], mode, codes[2], codes[3]]
     }
 
+    // The dialog's lifted lists (rate panel, macro list) close with the dialog, when it moves and
+    // when another dialog opens over it.
+    function closeMenus() {
+        rateSlider.closeMenu()
+        macroDrop.closeMenu()
+    }
+    function closeMacroMenu() {
+        macroDrop.closeMenu()
+    }
+    onXChanged: closeMenus()
+    onYChanged: closeMenus()
+    onVisibleChanged: if (!visible) closeMenus()
+
+    // The macro editor renamed a macro while the dialog is open: the dialog's copy follows, so
+    // closing it untouched changes nothing.
+    function macroRenamed(oldName, newName) {
+        if (macroName === oldName)
+            macroName = newName
+        if (codes[0] === K.TYPE_MACRO && keyText === oldName)
+            keyText = newName
+        syncMacroDrop()
+    }
+    // A macro was deleted: a dialog showing it shows the button's entry again (the page has
+    // already taken the deleted macro off the buttons).
+    function macroDeleted(name) {
+        if (!visible || codes[0] !== K.TYPE_MACRO || macroName !== name)
+            return
+        var list = keyMatrix()
+        if (!list || keyIndex < 0 || keyIndex >= list.modKeys.count)
+            return
+        var e = list.modKeys.get(keyIndex)
+        load([e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3], e.keyText)
+    }
+
     // Back: the button's factory function, at once.
     function back() {
         var list = keyMatrix()
@@ -295,15 +334,14 @@ Item {
     // Close: the entry takes the dialog's function when it changed.
     function close() {
         captureIndex = -1
-        rateSlider.closeMenu()
-        if (macroDrop.closeMenu)
-            macroDrop.closeMenu()
+        closeMenus()
         var list = keyMatrix()
         if (list && keyIndex >= 0 && keyIndex < list.modKeys.count) {
             var e = list.modKeys.get(keyIndex)
             var changed = !K.sameCodes(codes, [e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3])
-            // Another macro on the same button keeps the codes (the slot is the button's own).
-            if (codes[0] === K.TYPE_MACRO && keyText !== e.keyText)
+            // Another macro on the same button keeps the codes (the slot is the button's own):
+            // then the change is the name the profile binds to the slot.
+            if (codes[0] === K.TYPE_MACRO && macroName !== profileMacroName(codes[2]))
                 changed = true
             if (changed) {
                 list.modKeys.set(keyIndex, { keyCode0: codes[0], keyCode1: codes[1], keyCode2: codes[2],
@@ -328,9 +366,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         onPressed: {
-            rateSlider.closeMenu()
-            if (macroDrop.closeMenu)
-                macroDrop.closeMenu()
+            dialog.closeMenus()
             timesInput.closeFocus()
         }
     }
@@ -439,11 +475,11 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         textValue: dialog.lang(modelData.text)
                         index: modelData.type
-                        isSelect: dialog.codes[0] === modelData.type
+                        isSelect: dialog.category === modelData.type
                         onBtnClick: function (i) {
                             dialog.captureIndex = -1
                             dialog.category = i
-                            isSelect = Qt.binding(function () { return dialog.codes[0] === modelData.type })
+                            isSelect = Qt.binding(function () { return dialog.category === modelData.type })
                         }
                     }
                 }

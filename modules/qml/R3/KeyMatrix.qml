@@ -74,8 +74,36 @@ Item {
             put(modKeys, j, live)
         }
         isSave = false
-        if (isSendData)
+        if (isSendData) {
+            sendMacros()
             modKeys.saveData()
+        }
+    }
+
+    // The macro slots of the buttons that carry a macro get the macros this profile binds
+    // there: a profile change or reset must not leave another profile's macro playing.
+    function sendMacros() {
+        if (typeof macroEditorMain === "undefined" || !macroEditorMain
+                || typeof macroEditorMain.sendMacro !== "function")
+            return
+        for (var k = 0; k < modKeys.count; ++k) {
+            var e = modKeys.get(k)
+            if (e.keyCode0 === K.TYPE_MACRO)
+                macroEditorMain.sendMacro(e.keyCode2, e.keyText)
+        }
+    }
+
+    // Sends the key matrix as the profile holds it (not the list's unsaved edits), with the
+    // fire periods of the guns chosen now: the gun editor's changes reach the mouse without
+    // committing key edits the user has not saved.
+    function sendStored() {
+        var list = []
+        for (var j = 0; j < 16; ++j) {
+            var stored = K.entryOf(ui_View.mouseGetKeydefine(j, false))
+                    || K.entryOf(ui_View.mouseGetKeydefine(j, true)) || K.factoryTable[j].slice()
+            list.push(stored[0], stored[1], stored[2], stored[3])
+        }
+        ui_View.mouseSetKeyMatrix(list, true, gunPeriods())
     }
 
     // Fire periods of the guns chosen for fire modes 1, 2, 3.

@@ -36,9 +36,12 @@ QtObject {
 
     // Name of a code; "" for a code without one. The first match wins.
     function keycodeTostr(keycode) {
+        // Codes are numbers: text, booleans or lists that merely convert to a code name nothing.
+        if (typeof keycode !== "number")
+            return ""
         var names = nameList()
         for (var i = 0; i < keyCode.length; ++i) {
-            if (keyCode[i] == keycode) {
+            if (keyCode[i] === keycode) {
                 var name = names[i]
                 return (name === undefined || name === null) ? "" : String(name)
             }
