@@ -141,14 +141,39 @@ hid_device *Hid_Thread::hidOpenNotify(int index)
     return notifyHandle;
 }
 
-// Opens the command interface and sends the command block, scrambled for devices that want it.
+// Sends the command block, scrambled for devices that want it, on the transfer's handle.
 bool Hid_Thread::sendCommandReport(const QSharedPointer<DevInfo> &e)
 {
-    if (!hidOpen(currentIndex))
-        return false;
     if (e->isEncode)
         USBDataEncryption(featureReport + 1, secrecyCode);
-    return hidOpen(currentIndex) && hid_send_feature_report(cmdHandle, featureReport, 9) >= 0;
+    return hid_send_feature_report(cmdHandle, featureReport, 9) >= 0;
+}
+
+// A transfer holds one handle from its command block to its last report: hidraw hands a report
+// only to files open when it arrives, and the mouse sends the next one at its next poll, not when
+// the host reopens. Opened before the block goes out, so no report of the reply can come unread.
+hid_device *Hid_Thread::openForTransfer(bool readsInput)
+{
+    if (!hidOpen(currentIndex))
+        return nullptr;
+    if (readsInput && !dropStaleReports())
+        return nullptr;
+    return cmdHandle;
+}
+
+// A fresh file starts with an empty queue, but a report an earlier transfer left in the mouse's
+// endpoint arrives at the first poll after the open (within one poll interval). It is read away
+// here, before the command block, so it is never taken for a report of this reply. False when
+// the interface fails to read.
+bool Hid_Thread::dropStaleReports()
+{
+    std::vector<uchar> scratch(size_t(std::max(entry(currentIndex)->reportLength, 1)) + 1);
+    for (int n = 0; n < 64; ++n) {  // a hidraw file queues at most 64 reports
+        const int got = hid_read_timeout(cmdHandle, scratch.data(), scratch.size(), staleReportWaitMs);
+        if (got <= 0)
+            return got == 0;
+    }
+    return true;
 }
 
 // Payload bytes per report, or 0 when the entry's report length cannot carry a transfer.
@@ -163,7 +188,7 @@ bool Hid_Thread::hidSend(int dataLength, bool settle)
 {
     QCoreApplication::processEvents();
     const auto e = entry(currentIndex);
-    if (!sendCommandReport(e))
+    if (!openForTransfer(false) || !sendCommandReport(e))
         return endTransfer(false);
     if (settle) {
         delay(settleHalfMs);
@@ -180,7 +205,7 @@ bool Hid_Thread::hidSend(int dataLength, bool settle)
         const int available = std::min(chunk, int(sizeof dataBuffer) - offset);
         report[0] = 0;
         std::memcpy(report.data() + 1, dataBuffer + offset, size_t(available));
-        if (!hidOpen(currentIndex) || hid_write(cmdHandle, report.data(), report.size()) < 0)
+        if (hid_write(cmdHandle, report.data(), report.size()) < 0)
             return endTransfer(false);
         delay(interReportMs);
     }
@@ -194,14 +219,13 @@ bool Hid_Thread::hidSend(int dataLength, bool settle)
 bool Hid_Thread::hidQuery(int dataLength)
 {
     const auto e = entry(currentIndex);
-    if (!sendCommandReport(e))
+    if (!openForTransfer(dataLength > 0) || !sendCommandReport(e))
         return endTransfer(false);
     // The reply lands in featureReply only when it came whole: a short one is no answer, and the
     // preloaded values stay for the caller.
     uchar reply[featureReportBytes];
     std::memcpy(reply, featureReply, sizeof reply);
-    if (!hidOpen(currentIndex)
-        || hid_get_feature_report(cmdHandle, reply, sizeof reply) < featureReportBytes)
+    if (hid_get_feature_report(cmdHandle, reply, sizeof reply) < featureReportBytes)
         return endTransfer(false);
     std::memcpy(featureReply, reply, sizeof reply);
     if (dataLength == 0) {
@@ -216,8 +240,6 @@ bool Hid_Thread::hidQuery(int dataLength)
     for (int offset = 0; offset < dataLength; offset += chunk) {
         std::fill(report.begin(), report.end(), 0);
         // Bounded wait: a mouse that stops sending must not freeze the GUI thread.
-        if (!hidOpen(currentIndex))
-            return endTransfer(false);
         const int got = hid_read_timeout(cmdHandle, report.data(), report.size(), bulkReadTimeoutMs);
         if (got <= 0)
             return endTransfer(false);

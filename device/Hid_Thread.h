@@ -49,6 +49,9 @@ public:
 
     // A blocking bulk read gives up after this long instead of hanging the GUI thread.
     int bulkReadTimeoutMs = 1000;
+    // How long a transfer that reads input reports waits, after opening the command interface,
+    // for a stale report still in the mouse's endpoint: longer than the slowest poll (8 ms).
+    int staleReportWaitMs = 10;
     // The notification loop's read time-out; also the longest it takes to notice stopNotify().
     int notifyReadTimeoutMs = 500;
 
@@ -107,6 +110,8 @@ private:
     QSharedPointer<DevInfo> entry(int index) const;
     void closeCommandHandle();
     bool sendCommandReport(const QSharedPointer<DevInfo> &e);
+    hid_device *openForTransfer(bool readsInput);
+    bool dropStaleReports();
     int chunkSize(const DevInfo &e, int dataLength) const;
     bool endTransfer(bool ok);
     bool claim(const char *failureMessage);

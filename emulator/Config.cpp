@@ -92,6 +92,8 @@ DeviceConfig makeDevice(const std::string &group, const std::map<std::string, st
                 d.sCode = value;
         } else if (key == "interfaces") {
             ok = parseInterfaces(value, d.interfaces);
+        } else if (key == "timing") {
+            ok = parseTiming(value, d.timing);
         } else if (key == "plugged") {
             ok = parseBool(value, d.plugged);
         } else {

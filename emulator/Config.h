@@ -1,5 +1,7 @@
 #pragma once
 // The emulated devices as an INI file describes them (groups device0, device1, ...).
+#include "Timing.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct DeviceConfig {
     std::string sCode = "725194";
     std::vector<InterfaceConfig> interfaces = {{0xff00, 0xff00}, {0xff01, 0xff01}};
     bool plugged = true;
+    TimingConfig timing;  // when the reports of a reply go out
 };
 
 // Report lengths outside this range are refused: the link's bulk buffer is 512 bytes.

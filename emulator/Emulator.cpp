@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 
 #pragma GCC visibility push(default)
@@ -57,6 +58,7 @@ struct Registry {
     std::vector<std::string> configErrors;
     std::map<int, HotplugQueue> hotplug;
     int nextHotplugId = 1;
+    bool busStarted = false;  // the thread that carries reports out at their poll times
 };
 
 // Never destroyed: blocked readers and the control thread may outlive static destruction.
@@ -163,11 +165,90 @@ void deliver(int dev, size_t iface, const std::vector<uint8_t> &bytes)
     r.changed.notify_all();
 }
 
+ReportTiming::Micros nowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void busThread();
+
+// Carries out every report of the command interfaces whose time has come, to the handles open
+// now. Run before anything changes who is open or what the firmware holds, so a report always
+// meets the handles that were open when it went out.
+void pumpLocked(ReportTiming::Micros now)
+{
+    Registry &r = reg();
+    for (size_t n = 0; n < r.devices.size(); ++n) {
+        Device &d = *r.devices[n];
+        if (!d.plugged)
+            continue;
+        std::vector<uint8_t> bytes;
+        while (d.fw.commandReports().takeDue(now, bytes))
+            deliver(int(n), d.fw.commandInterface(), bytes);
+    }
+}
+
+// Every entry point starts here: the devices exist from the first call on, and reports due by
+// now have gone out.
+std::unique_lock<std::mutex> lockPumped()
+{
+    Registry &r = reg();
+    auto lock = lockLoaded();
+    if (!r.busStarted) {
+        r.busStarted = true;
+        std::thread(busThread).detach();  // lives as long as the process, like the registry
+    }
+    pumpLocked(nowMicros());
+    return lock;
+}
+
+// Whether the command interface of device dev is polled: at least one live handle open on it.
+bool commandInterfacePolled(int dev)
+{
+    Registry &r = reg();
+    Device *d = deviceAt(dev);
+    for (hid_device *h : r.handles)
+        if (h->dev == dev && h->iface == d->fw.commandInterface() && live(h) == d)
+            return true;
+    return false;
+}
+
+void updatePolling(int dev)
+{
+    if (Device *d = deviceAt(dev); d && d->plugged)
+        d->fw.commandReports().setPolled(commandInterfacePolled(dev), nowMicros());
+    reg().changed.notify_all();  // the bus thread's next wake-up may have moved
+}
+
 void forgetHandle(hid_device *h)
 {
     auto &list = reg().handles;
     list.erase(std::remove(list.begin(), list.end(), h), list.end());
+    const int dev = h->dev;
+    const bool current = h->epoch == reg().epoch;
     delete h;
+    if (current)
+        updatePolling(dev);
+}
+
+// Sleeps until the next report of any device is due and sends it.
+void busThread()
+{
+    Registry &r = reg();
+    std::unique_lock lock(r.mutex);
+    for (;;) {
+        const ReportTiming::Micros now = nowMicros();
+        pumpLocked(now);
+        ReportTiming::Micros next = ReportTiming::never;
+        for (const auto &d : r.devices)
+            if (d->plugged)
+                next = std::min(next, d->fw.commandReports().nextDue());
+        if (next == ReportTiming::never)
+            r.changed.wait(lock);
+        else
+            r.changed.wait_for(lock, std::chrono::microseconds(next - now));
+    }
 }
 
 // One hotplug event per interface of a device, to every listener.
@@ -278,7 +359,7 @@ Device *commandTarget(hid_device *h, Op op, CallLog &log, int &ret)
 
 int readReport(hid_device *h, unsigned char *data, size_t length, int milliseconds, bool withTimeout)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     Registry &r = reg();
     CallLog log("read", h);
     if (withTimeout)
@@ -313,10 +394,6 @@ int readReport(hid_device *h, unsigned char *data, size_t length, int millisecon
         return result(ret);
     };
     for (;;) {
-        // The host polls while it reads: a record being served sends its next chunk now.
-        std::vector<uint8_t> chunk;
-        if (h->input.empty() && h->iface == d->fw.commandInterface() && d->fw.nextRecordChunk(chunk))
-            deliver(h->dev, h->iface, chunk);
         if (!h->input.empty()) {
             const std::vector<uint8_t> report = std::move(h->input.front());
             h->input.pop_front();
@@ -350,7 +427,7 @@ extern "C" {
 
 int hid_init(void)
 {
-    lockLoaded();
+    lockPumped();
     return 0;
 }
 
@@ -358,7 +435,7 @@ int hid_exit(void) { return 0; }
 
 struct hid_device_info *hid_enumerate(unsigned short vendor_id, unsigned short product_id)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     Registry &r = reg();
     hid_device_info *head = nullptr, **tail = &head;
     int count = 0;
@@ -420,7 +497,7 @@ hid_device *hid_open(unsigned short, unsigned short, const wchar_t *)
 
 hid_device *hid_open_path(const char *path)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     Registry &r = reg();
     const std::string p = path ? path : "";
     int dev = -1;
@@ -448,6 +525,7 @@ hid_device *hid_open_path(const char *path)
         h->epoch = r.epoch;
         h->generation = d->generation;
         r.handles.push_back(h);
+        updatePolling(dev);  // the first open of an interface starts usbhid's polls
         globalError = L"Success";
     }
     if (log::enabled()) {
@@ -467,7 +545,7 @@ void hid_close(hid_device *dev)
 {
     if (!dev)
         return;
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     CallLog log("close", dev);
     // Closing a handle another thread is reading from frees it under that read in hidapi: a
     // fault of the caller, counted. The read ends with -1 and the handle goes with it.
@@ -477,7 +555,7 @@ void hid_close(hid_device *dev)
             d->fw.countViolation(why);
         log.violations.push_back(why);
         dev->closed = true;
-        reg().changed.notify_all();
+        updatePolling(dev->dev);
     } else {
         forgetHandle(dev);
     }
@@ -486,7 +564,7 @@ void hid_close(hid_device *dev)
 
 int hid_set_nonblocking(hid_device *dev, int nonblock)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     CallLog log("set_nonblocking", dev);
     int ret = -1;
     if (live(dev)) {
@@ -501,7 +579,7 @@ int hid_set_nonblocking(hid_device *dev, int nonblock)
 
 int hid_send_feature_report(hid_device *dev, const unsigned char *data, size_t length)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     CallLog log("send_feature", dev);
     log.setData(data, data ? length : 0);
     int ret = -1;
@@ -511,8 +589,10 @@ int hid_send_feature_report(hid_device *dev, const unsigned char *data, size_t l
         else if (data[0] != 0)
             ret = refuse(dev, *d, log, "feature report id " + text::hex(data, 1) + ", the device has only report 0");
         else {
-            log.violations = d->fw.featureReport(data + 1);
-            reg().changed.notify_all();  // a record may now be waiting to be read
+            const ReportTiming::Micros now = nowMicros();
+            log.violations = d->fw.featureReport(data + 1, now);
+            pumpLocked(now);  // an eager mouse without latency sends at once
+            reg().changed.notify_all();  // the bus thread's next wake-up may have moved
             dev->error = L"Success";
             ret = 9;
         }
@@ -523,7 +603,7 @@ int hid_send_feature_report(hid_device *dev, const unsigned char *data, size_t l
 
 int hid_get_feature_report(hid_device *dev, unsigned char *data, size_t length)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     CallLog log("get_feature", dev);
     log.setData(nullptr, 0);
     int ret = -1;
@@ -548,7 +628,7 @@ int hid_get_feature_report(hid_device *dev, unsigned char *data, size_t length)
 
 int hid_write(hid_device *dev, const unsigned char *data, size_t length)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     CallLog log("write", dev);
     log.setData(data, data ? length : 0);
     int ret = -1;
@@ -627,7 +707,7 @@ void reset(const std::string &configPath)
 
 std::vector<std::string> configErrors()
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     return reg().configErrors;
 }
 
@@ -662,7 +742,7 @@ std::string control(const std::string &line)
     if (words.size() != u->words || !text::parseUnsigned(words[1], 10, n))
         return std::string("error usage: ") + u->text;
 
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     Registry &r = reg();
     Device *d = n < r.devices.size() ? r.devices[n].get() : nullptr;
     if (!d)
@@ -756,7 +836,7 @@ std::string control(const std::string &line)
 
 int hotplugSubscribe()
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     Registry &r = reg();
     const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
     if (fd < 0)
@@ -768,7 +848,7 @@ int hotplugSubscribe()
 
 void hotplugUnsubscribe(int id)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     Registry &r = reg();
     const auto it = r.hotplug.find(id);
     if (it == r.hotplug.end())
@@ -779,14 +859,14 @@ void hotplugUnsubscribe(int id)
 
 int hotplugFd(int id)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     const auto it = reg().hotplug.find(id);
     return it == reg().hotplug.end() ? -1 : it->second.fd;
 }
 
 bool hotplugNext(int id, HotplugEvent &event)
 {
-    auto lock = lockLoaded();
+    auto lock = lockPumped();
     const auto it = reg().hotplug.find(id);
     if (it == reg().hotplug.end() || it->second.events.empty())
         return false;

@@ -171,13 +171,15 @@ struct Commands {
         {0x8C, [](const uint8_t *b) { return inRange(b[1], 0, 4, "profile record (p1) not 0..4"); }, nullptr,
          [](Firmware &fw, const uint8_t *b, const auto &) {
              fw.setReply(0x8C, {b[1]});
-             // The record follows as input reports on the command interface, one per host poll.
+             // The record follows as input reports on the command interface.
              const auto &rec = st(fw).profiles[b[1]];
              const size_t chunk = size_t(fw.cfg.reportLength);
+             std::vector<std::vector<uint8_t>> out;
              for (size_t off = 0; off < rec.size(); off += chunk) {
                  const size_t n = std::min(chunk, rec.size() - off);
-                 fw.record.emplace_back(rec.begin() + off, rec.begin() + off + n);
+                 out.emplace_back(rec.begin() + off, rec.begin() + off + n);
              }
+             fw.reports.reply(out, fw.blockTime);
          }},
     };
 
@@ -191,9 +193,21 @@ struct Commands {
 };
 
 Firmware::Firmware(const DeviceConfig &config)
-    : cfg(config), st(factoryState(config.family))
+    : cfg(config), st(factoryState(config.family)), reports(config.timing)
 {
     scrambling::loadSecrecyCode(secrecyCode, cfg.sCode.data(), int(cfg.sCode.size()));
+    followReportRate();
+}
+
+// The report rate is milliseconds per report (1, 2, 4, 8); family 560 runs the current profile's.
+void Firmware::followReportRate()
+{
+    if (cfg.family == 560) {
+        const int p = st.currentProfile >= 1 && st.currentProfile <= 4 ? st.currentProfile : 1;
+        reports.setReportRateMs(st.reportRates[size_t(p - 1)]);
+    } else {
+        reports.setReportRateMs(st.reportRate);
+    }
 }
 
 void Firmware::countViolation(const std::string &what)
@@ -218,15 +232,6 @@ std::array<uint8_t, 8> Firmware::replyOnWire() const
     return r;
 }
 
-bool Firmware::nextRecordChunk(std::vector<uint8_t> &out)
-{
-    if (record.empty())
-        return false;
-    out = std::move(record.front());
-    record.pop_front();
-    return true;
-}
-
 std::vector<uint8_t> Firmware::takeReplyOnWire()
 {
     if (overrideSet) {
@@ -237,7 +242,7 @@ std::vector<uint8_t> Firmware::takeReplyOnWire()
     return {r.begin(), r.end()};
 }
 
-std::vector<std::string> Firmware::featureReport(const uint8_t *wire)
+std::vector<std::string> Firmware::featureReport(const uint8_t *wire, ReportTiming::Micros now)
 {
     std::vector<std::string> found;
     auto violation = [&](const std::string &what) {
@@ -264,7 +269,8 @@ std::vector<std::string> Firmware::featureReport(const uint8_t *wire)
                   + std::to_string(pending.expected) + " bytes)");
         pendingActive = false;
     }
-    record.clear();
+    reports.commandBlock(now);
+    blockTime = now;
 
     const Commands::Command *c = Commands::find(cfg.family, b[0]);
     if (!c) {
@@ -279,6 +285,7 @@ std::vector<std::string> Firmware::featureReport(const uint8_t *wire)
     }
     if (!c->payload) {
         c->run(*this, b, {});
+        followReportRate();
         return found;
     }
     const size_t expected = c->payload(b);
@@ -326,7 +333,7 @@ void Firmware::powerCycle()
     pendingActive = false;
     pending = {};
     reply.fill(0);
-    record.clear();
+    reports.powerCycle();
     muted = 0;
     overrideSet = false;
 }
@@ -365,7 +372,9 @@ std::string Firmware::stateJson(int dev, bool plugged, const std::vector<size_t>
         .add("plugged", plugged)
         .add("violations", violationCount)
         .add("lastViolation", lastViolation)
-        .add("payloadPending", int(pendingActive ? pending.expected - pending.data.size() : 0));
+        .add("payloadPending", int(pendingActive ? pending.expected - pending.data.size() : 0))
+        .add("pollMs", reports.pollMs())
+        .add("reportsUnsent", int(reports.unsent()));
     j.addRaw("inputQueued", numList(queued)).addRaw("openHandles", numList(handles));
 
     if (cfg.family == 560) {

@@ -2,6 +2,7 @@
 // The firmware of one emulated mouse: command blocks, bulk payloads, replies, input reports
 // and the settings it keeps. Plain logic without locks or I/O; the caller serialises access.
 #include "Config.h"
+#include "Timing.h"
 
 #include <array>
 #include <cstdint>
@@ -52,16 +53,16 @@ public:
     size_t notifyInterface() const { return cfg.interfaces.size() > 1 ? 1 : 0; }
 
     // Host → device. Each returns the violations the input caused (empty when none).
-    std::vector<std::string> featureReport(const uint8_t block[8]);  // as it crossed the wire
+    // now: the caller's clock in microseconds, as ReportTiming takes it.
+    std::vector<std::string> featureReport(const uint8_t block[8], ReportTiming::Micros now);  // as it crossed the wire
     std::vector<std::string> outputReport(const uint8_t *payload, size_t count);  // after the report id
 
     // The current reply block as the host reads it (scrambled when the device scrambles).
     std::array<uint8_t, 8> replyOnWire() const;
 
-    // The next chunk of a record being served on the command interface; the mouse sends one
-    // each time the host polls that interface. False when none is left.
-    bool nextRecordChunk(std::vector<uint8_t> &out);
-    size_t recordChunksLeft() const { return record.size(); }
+    // The input reports of replies on the command interface (a profile record), and when they
+    // go out.
+    ReportTiming &commandReports() { return reports; }
 
     // The mouse switched DPI stage by itself: makes it current and returns the report it sends
     // on the notification interface.
@@ -89,12 +90,14 @@ public:
 private:
     friend struct Commands;
     void setReply(uint8_t code, std::initializer_list<uint8_t> values);
+    void followReportRate();
 
     DeviceConfig cfg;
     uint8_t secrecyCode[8] = {};
     FirmwareState st;
     std::array<uint8_t, 8> reply{};  // plain
-    std::deque<std::vector<uint8_t>> record;  // chunks of a profile record not yet sent
+    ReportTiming reports;
+    ReportTiming::Micros blockTime = 0;  // when the block being served arrived
     int muted = 0;
     bool overrideSet = false;
     std::vector<uint8_t> replyOverride;

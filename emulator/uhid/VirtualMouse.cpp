@@ -36,9 +36,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char *programName = "quillon-virtual-mouse";
 constexpr const char *deviceName = "ORVANE QUILLON MOUSE Q88";
 constexpr uint16_t busUsb = 0x03;  // matches the real mouse's KERNELS="0003:VVVV:PPPP.*"
-// A record chunk goes out this long after the host opened the command interface: the kernel
-// tells the device of the open before it adds the reader, and a report sent in between is lost.
-constexpr auto recordChunkDelay = std::chrono::milliseconds(20);
 
 enum Op { OpOpen, OpSendFeature, OpGetFeature, OpWrite, OpRead, OpCount };
 constexpr const char *opNames[OpCount] = {"open", "send_feature", "get_feature", "write", "read"};
@@ -54,10 +51,12 @@ struct Mouse {
     bool plugged;
     std::vector<Interface> ifaces;
     int failCount[OpCount] = {};
-    bool recordArmed = false;          // the host has read the reply of a record request
-    bool chunkScheduled = false;
-    Clock::time_point chunkDue;
 };
+
+emu::ReportTiming::Micros nowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
 
 struct State {
     std::mutex mutex;
@@ -213,7 +212,6 @@ void destroyDevices(Mouse &m)
         state().toClose.push_back(i.fd);
         i = {};
     }
-    m.recordArmed = m.chunkScheduled = false;
 }
 
 // An input report the mouse sends on an interface, padded to the report size it declares.
@@ -260,18 +258,17 @@ void handleEvent(int dev, Mouse &m, size_t iface, const uhid_event &ev)
     const int fd = m.ifaces[iface].fd;
     switch (ev.type) {
     case UHID_OPEN:
+        // The kernel tells the first open and the last close: usbhid polls in between.
         m.ifaces[iface].opened = true;
         logLine("open", dev, iface, nullptr, 0);
-        if (iface == m.fw.commandInterface() && m.recordArmed && m.fw.recordChunksLeft()) {
-            m.chunkScheduled = true;
-            m.chunkDue = Clock::now() + recordChunkDelay;
-        }
+        if (iface == m.fw.commandInterface())
+            m.fw.commandReports().setPolled(true, nowMicros());
         break;
     case UHID_CLOSE:
         m.ifaces[iface].opened = false;
         logLine("close", dev, iface, nullptr, 0);
         if (iface == m.fw.commandInterface())
-            m.chunkScheduled = false;  // it would be lost; the next open gets it
+            m.fw.commandReports().setPolled(false, nowMicros());
         break;
     case UHID_OUTPUT: {
         const uhid_output_req &o = ev.u.output;
@@ -312,8 +309,7 @@ void handleEvent(int dev, Mouse &m, size_t iface, const uhid_event &ev)
                 m.fw.countViolation(s);
             if (v.empty()) {
                 // A bad block is the firmware's to ignore; the report itself was delivered.
-                const std::vector<std::string> fv = m.fw.featureReport(r.data + 1);
-                m.recordArmed = false;
+                const std::vector<std::string> fv = m.fw.featureReport(r.data + 1, nowMicros());
                 logLine("send_feature", dev, iface, &hex, ret, fv);
                 reply.u.set_report_reply.err = 0;
                 sendEvent(fd, reply);
@@ -353,8 +349,6 @@ void handleEvent(int dev, Mouse &m, size_t iface, const uhid_event &ev)
             reply.u.get_report_reply.size = uint16_t(bytes.size() + 1);
             const std::string hex = emu::text::hex(reply.u.get_report_reply.data, bytes.size() + 1);
             logLine("get_feature", dev, iface, &hex, int(bytes.size() + 1));
-            // A record requested before this reply goes out one report per later open.
-            m.recordArmed = m.fw.recordChunksLeft() > 0;
         }
         sendEvent(fd, reply);
         break;
@@ -364,25 +358,26 @@ void handleEvent(int dev, Mouse &m, size_t iface, const uhid_event &ev)
     }
 }
 
-// Sends record chunks whose time has come; returns the poll time-out until the next one.
-int serveRecords()
+// Sends the reports of the command interfaces whose time has come (the kernel queues them in the
+// files open now); returns the poll time-out until the next one, -1 for none.
+int serveReports()
 {
     int timeout = -1;
-    const auto now = Clock::now();
+    const auto now = nowMicros();
     State &s = state();
     for (size_t n = 0; n < s.mice.size(); ++n) {
         Mouse &m = *s.mice[n];
-        if (!m.chunkScheduled)
+        if (!m.plugged)
             continue;
-        if (now >= m.chunkDue) {
-            m.chunkScheduled = false;
-            std::vector<uint8_t> chunk;
-            if (m.ifaces[m.fw.commandInterface()].opened && m.fw.nextRecordChunk(chunk))
-                sendInput(int(n), m, m.fw.commandInterface(), chunk, true);
+        std::vector<uint8_t> report;
+        while (m.fw.commandReports().takeDue(now, report))
+            sendInput(int(n), m, m.fw.commandInterface(), report, true);
+        const auto next = m.fw.commandReports().nextDue();
+        if (next == emu::ReportTiming::never)
             continue;
-        }
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m.chunkDue - now).count() + 1;
-        timeout = timeout < 0 ? int(ms) : std::min(timeout, int(ms));
+        // poll() counts whole milliseconds; round up so the report is due when it wakes.
+        const int ms = int((next - now + 999) / 1000);
+        timeout = timeout < 0 ? ms : std::min(timeout, ms);
     }
     return timeout;
 }
@@ -401,7 +396,7 @@ void eventLoop()
             s.toClose.clear();
             if (stopRequested)
                 return;
-            timeout = serveRecords();
+            timeout = serveReports();
             for (size_t n = 0; n < s.mice.size(); ++n)
                 for (size_t i = 0; i < s.mice[n]->ifaces.size(); ++i)
                     if (s.mice[n]->ifaces[i].fd >= 0) {

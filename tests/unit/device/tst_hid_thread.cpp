@@ -79,6 +79,7 @@ class TestHidThread : public QObject
         int reportLength = 32;
         bool isEncode = false;
         QString sCode = QStringLiteral("725194");
+        QString timing;  // the firmware's timing options; empty: the defaults
     };
 
     // One emulated device; the link's table entry is resolved from hid_enumerate as detection does.
@@ -88,10 +89,10 @@ class TestHidThread : public QObject
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QStringLiteral("[device0]\nvid=04d9\npid=a1ee\nfamily=%1\nreportLength=%2\n"
-                               "isEncode=%3\nsCode=%4\n")
+                               "isEncode=%3\nsCode=%4\ntiming=%5\n")
                     .arg(d.family)
                     .arg(d.reportLength)
-                    .arg(d.isEncode ? "true" : "false", d.sCode)
+                    .arg(d.isEncode ? "true" : "false", d.sCode, d.timing)
                     .toUtf8());
         f.close();
         emu::reset(ini.toStdString());
@@ -173,6 +174,13 @@ class TestHidThread : public QObject
             b[i++] = char(x);
         b.append(char(scrambling::checksum(reinterpret_cast<const uint8_t *>(b.constData()))));
         return b.toHex();
+    }
+
+    // Reads that brought a report (the link's wait for a stale report before the block brings none).
+    int reportsRead()
+    {
+        const auto reads = log(QStringLiteral("read"));
+        return int(std::count_if(reads.begin(), reads.end(), [](const LogEntry &e) { return e.ret > 0; }));
     }
 
     QJsonObject state() { return QJsonDocument::fromJson(QByteArray::fromStdString(emu::control("state 0"))).object(); }
@@ -389,7 +397,7 @@ private slots:
             startLog();
             hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 3);
             QCOMPARE(record, QByteArray(reinterpret_cast<char *>(macro), 128));
-            QCOMPARE(log("read").size(), 128 / reportLength);
+            QCOMPARE(reportsRead(), 128 / reportLength);
         }
     }
 
@@ -444,7 +452,7 @@ private slots:
         hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 4);
         QCOMPARE(record.toHex(), state().value("profiles").toArray().at(4).toString().toLatin1());
         QCOMPARE(sentBlocks(), (QList<QByteArray>{block({0x81}), block({0x82}), block({0x84, 1}), block({0x8C, 4})}));
-        QCOMPARE(log("read").size(), 4);
+        QCOMPARE(reportsRead(), 4);
         // With bulk input the reply block stays as it came over the wire.
         QCOMPARE(QByteArray(reinterpret_cast<char *>(hid->featureReply), 9), log("get_feature").last().data);
     }
@@ -483,7 +491,7 @@ private slots:
         QCOMPARE(record.mid(32, 32), stored.mid(64, 32));
         QCOMPARE(record.mid(64), QByteArray(64, char(0x5A)));
         const auto reads = log(QStringLiteral("read"));
-        QCOMPARE(reads.size(), 3);
+        QCOMPARE(reads.size(), 4);  // the wait for a stale report, two reports, the time-out
         QCOMPARE(reads.last().ret, 0);
         QVERIFY(hid->hidIdle);
         QVERIFY(!hid->cmdHandle);
@@ -851,25 +859,119 @@ private slots:
         QCOMPARE(owner.disabled, 0);  // failed reads are not a removal while the interface opens
     }
 
-    // Every HID call of a transfer gets a handle of its own: the command report too, after the
-    // block was scrambled on the handle opened first.
-    void everyCallOpensTheInterfaceAfresh()
+    // A transfer holds one handle from before its command block to its last report, and the
+    // handle of a record read first waits out a stale report.
+    void aTransferHoldsOneHandle()
     {
-        setUpDevice({QStringLiteral("553"), 32, true, QStringLiteral("725194")});
-        uchar a = 0, b = 0, c = 0, d = 0;
-        hid->hid553_83H_GetKeyboardoption(a, b, c, d);
-        uchar dpi[8] = {};
-        hid->hid553_11H_SetDPISet(4, dpi);
+        setUpDevice({QStringLiteral("560"), 32, true, QStringLiteral("725194")});
+        uchar a = 0, b = 0;
+        hid->hid560_81H_GetKeyboardoption(a, b);
+        uchar matrix[64] = {};
+        hid->hid560_0DH_SetKeyMatrix(matrix, 1);
+        uchar record[128] = {};
+        hid->hid560_8CH_readProfile(record, 1);
         QStringList ops;
         for (const LogEntry &e : log())
             ops << e.op;
         const QStringList open = {"open", "set_nonblocking"};
-        const QStringList get83 = open + QStringList{"close"} + open + QStringList{"send_feature", "close"}
-                                  + open + QStringList{"get_feature", "close"};
-        const QStringList set11 = open + QStringList{"close"} + open + QStringList{"send_feature", "close"}
-                                  + open + QStringList{"write", "close"};
-        QCOMPARE(ops, get83 + set11);
+        const QStringList get81 = open + QStringList{"send_feature", "get_feature", "close"};
+        const QStringList set0D = open + QStringList{"send_feature", "write", "write", "write", "write", "close"};
+        const QStringList read8C = open + QStringList{"read", "send_feature", "get_feature", "read", "read", "read",
+                                                      "read", "close"};
+        QCOMPARE(ops, get81 + set0D + read8C);
+        QCOMPARE(log("read").first().ret, 0);
         QCOMPARE(state().value("violations").toInt(), 0);
+    }
+
+    // Every command of more than one report, against firmware that streams a record back to back
+    // whether anyone reads or not, and against replies that come late by a random time.
+    void multiReportCommandsAgainstFirmwareTiming_data()
+    {
+        QTest::addColumn<QString>("timing");
+        QTest::newRow("eager, 1 ms") << "eager poll=1";
+        QTest::newRow("eager, 1 ms, latency 0-6 ms") << "eager poll=1 latency=0-6 seed=11";
+        QTest::newRow("polled, 1 ms, latency 0-6 ms") << "poll=1 latency=0-6 seed=12";
+        QTest::newRow("polled, 8 ms, latency 3 ms") << "poll=8 latency=3";
+    }
+    void multiReportCommandsAgainstFirmwareTiming()
+    {
+        QFETCH(QString, timing);
+        for (bool enc : {false, true}) {
+            Device d{QStringLiteral("560"), 32, enc, QStringLiteral("Tm1ng5"), timing};
+            setUpDevice(d);
+            QByteArray records[5];
+            for (uchar r = 0; r < 5; ++r) {
+                records[r] = QByteArray(128, 0);
+                for (int i = 0; i < 128; ++i)
+                    records[r][i] = char(r * 37 + i * 3 + enc);
+                hid->hid560_0CH_setProfile(reinterpret_cast<uchar *>(records[r].data()), r);
+            }
+            for (int round = 0; round < 3; ++round) {
+                for (uchar r = 0; r < 5; ++r) {
+                    QByteArray got(128, 0);
+                    hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(got.data()), r);
+                    QVERIFY2(hid->lastCommandOk(), qPrintable(QStringLiteral("record %1, round %2").arg(r).arg(round)));
+                    QCOMPARE(got.toHex(), records[r].toHex());
+                }
+            }
+            uchar macro[128], matrix[64];
+            for (int i = 0; i < 128; ++i)
+                macro[i] = uchar(255 - i);
+            std::copy(macro, macro + 64, matrix);
+            hid->hid560_0DH_SetKeyMatrix(matrix, 2);
+            hid->hid560_0FH_SetMacroKey(5, macro);
+            QJsonObject st = state();
+            QCOMPARE(st.value("keyMatrices").toArray().at(1).toString().toLatin1(),
+                     (QByteArray(reinterpret_cast<char *>(matrix), 64) + QByteArray(64, 0)).toHex());
+            QCOMPARE(st.value("macros").toArray().at(4).toString().toLatin1(),
+                     QByteArray(reinterpret_cast<char *>(macro), 128).toHex());
+            QCOMPARE(st.value("violations").toInt(), 0);
+
+            d.family = QStringLiteral("553");
+            setUpDevice(d);
+            uchar colours[24], dpi[8] = {1, 3, 7, 15, 31, 63, 127, 255};
+            std::copy(macro, macro + 24, colours);
+            hid->hid553_12H_SetKeyMatrix(matrix, 3);
+            hid->hid553_13H_SetMacroKey(9, macro);
+            hid->hid553_10H_SetLED8StageColor(1, colours);
+            hid->hid553_11H_SetDPISet(8, dpi);
+            st = state();
+            QCOMPARE(st.value("keyMatrices").toArray().at(2).toString().toLatin1(),
+                     QByteArray(reinterpret_cast<char *>(matrix), 64).toHex());
+            QCOMPARE(st.value("macros").toArray().at(8).toString().toLatin1(),
+                     QByteArray(reinterpret_cast<char *>(macro), 128).toHex());
+            QCOMPARE(st.value("ledColors").toObject().value("1").toString().toLatin1(),
+                     QByteArray(reinterpret_cast<char *>(colours), 24).toHex());
+            QCOMPARE(st.value("dpiTable").toString().toLatin1(), QByteArray(reinterpret_cast<char *>(dpi), 8).toHex());
+            QCOMPARE(st.value("violations").toInt(), 0);
+        }
+    }
+
+    // A record read that ended early leaves a report in the mouse's endpoint; it reaches the next
+    // handle at its first poll and must not be taken for the first report of the next record.
+    void staleReportIsNotTakenForTheNextRecord_data()
+    {
+        QTest::addColumn<QString>("timing");
+        QTest::newRow("1 ms") << "poll=1";
+        QTest::newRow("8 ms") << "poll=8";
+    }
+    void staleReportIsNotTakenForTheNextRecord()
+    {
+        QFETCH(QString, timing);
+        setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194"), timing});
+        QByteArray pattern(128, 0);
+        for (int i = 0; i < 128; ++i)
+            pattern[i] = char(0xA0 ^ i);
+        hid->hid560_0CH_setProfile(reinterpret_cast<uchar *>(pattern.data()), 2);
+        // The table expects 64-byte reports: the first, of 32 bytes, ends the read as failed.
+        hid->deviceList[0]->reportLength = 64;
+        QByteArray record(128, 0);
+        hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 1);
+        QVERIFY(!hid->lastCommandOk());
+        hid->deviceList[0]->reportLength = 32;
+        hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 2);
+        QVERIFY(hid->lastCommandOk());
+        QCOMPARE(record.toHex(), pattern.toHex());
     }
 
     // The per-profile commands hold the link from profile 1 to 4: a command queued meanwhile is
@@ -961,7 +1063,7 @@ private slots:
         hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 1);
         QCOMPARE(record.left(16), stored.left(16));
         QCOMPARE(record.mid(16), QByteArray(112, char(0x5A)));
-        QCOMPARE(log("read").size(), 1);
+        QCOMPARE(reportsRead(), 1);
         QVERIFY(hid->hidIdle);
     }
 };

@@ -1,5 +1,6 @@
 // The emulated mouse's configuration and firmware model, driven through hidapi.
 #include "EmuTestSupport.h"
+#include "Timing.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -30,6 +31,9 @@ private slots:
     void bulkPayload();
     void profileRecordRead_data();
     void profileRecordRead();
+    void reportTiming();
+    void timingOptions_data();
+    void timingOptions();
     void violations_data();
     void violations();
     void factoryState();
@@ -120,6 +124,7 @@ void TestEmulatorProtocol::invalidConfigKeepsDefaults_data()
     QTest::newRow("vid") << QByteArray("vid=xyz") << "vid" << QVariant("04d9");
     QTest::newRow("pid too big") << QByteArray("pid=12345") << "pid" << QVariant("a1ee");
     QTest::newRow("interfaces") << QByteArray("interfaces=ff00") << "inputQueued" << QVariant(QVariantList{0, 0});
+    QTest::newRow("timing") << QByteArray("timing=poll=0") << "pollMs" << QVariant(1);
     QTest::newRow("unknown key") << QByteArray("reportlength=64") << "reportLength" << QVariant(32);
 }
 
@@ -364,17 +369,124 @@ void TestEmulatorProtocol::profileRecordRead()
     QCOMPARE(got.toHex(), record.toHex());
     QCOMPARE(read(h.get(), 20), QByteArray());  // all served
 
-    // A record the host stops reading is dropped by its next command.
-    QCOMPARE(send(h.get(), block(QByteArray::fromHex("8c00"))), 9);
-    QCOMPARE(read(h.get(), 0).size(), std::min(reportLength, 128));
-    QCOMPARE(send(h.get(), block(QByteArray::fromHex("82"))), 9);
-    QCOMPARE(read(h.get(), 20), QByteArray());
-
     // A buffer shorter than the report takes the report's head; the rest of it is lost.
     QCOMPARE(send(h.get(), block(QByteArray::fromHex("8c02"))), 9);
-    QCOMPARE(read(h.get(), 0, 10), record.left(10));
-    QCOMPARE(read(h.get(), 0, 512).left(4), record.mid(reportLength, 4));
+    QCOMPARE(read(h.get(), 1000, 10), record.left(10));
+    QCOMPARE(read(h.get(), 1000, 512).left(4), record.mid(reportLength, 4));
     QCOMPARE(state(0)["violations"].toInt(), 0);
+}
+
+// When a reply's input reports go out, on a clock of our own (microseconds).
+void TestEmulatorProtocol::reportTiming()
+{
+    using emu::ReportTiming;
+    constexpr ReportTiming::Micros ms = 1000;
+    const auto reports = [](int n, uint8_t tag) {
+        std::vector<std::vector<uint8_t>> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back({tag, uint8_t(i)});
+        return out;
+    };
+    // Everything that has gone out by `now`, as "tag.index@ms".
+    const auto take = [](ReportTiming &t, ReportTiming::Micros now) {
+        QStringList out;
+        for (;;) {
+            const ReportTiming::Micros due = t.nextDue();
+            std::vector<uint8_t> r;
+            if (!t.takeDue(now, r))
+                return out;
+            out << QStringLiteral("%1.%2@%3").arg(r[0]).arg(r[1]).arg(double(due) / ms);
+        }
+    };
+
+    // Polled: nothing goes out while nobody polls; one report a poll from one interval after the
+    // first open; after the last close one waits in the endpoint and survives the next block.
+    emu::TimingConfig polled;
+    ReportTiming t(polled);
+    t.setReportRateMs(2);
+    t.reply(reports(3, 1), 0);
+    QCOMPARE(take(t, 100 * ms), QStringList());
+    QCOMPARE(t.nextDue(), ReportTiming::never);
+    t.setPolled(true, 10 * ms);
+    QCOMPARE(take(t, 15 * ms), (QStringList{"1.0@12", "1.1@14"}));
+    t.setPolled(false, 15 * ms);
+    t.commandBlock(20 * ms);
+    t.reply(reports(2, 2), 20 * ms);
+    QCOMPARE(t.unsent(), size_t(3));
+    t.setPolled(true, 30 * ms);
+    QCOMPARE(take(t, 100 * ms), (QStringList{"1.2@32", "2.0@34", "2.1@36"}));
+
+    // Latency: the reports exist only after it; a block before then drops them all.
+    polled.latencyMinMs = polled.latencyMaxMs = 5;
+    ReportTiming late(polled);
+    late.setPolled(true, 0);
+    late.reply(reports(2, 3), 0);
+    QCOMPARE(take(late, 100 * ms), (QStringList{"3.0@5", "3.1@6"}));
+    late.reply(reports(2, 4), 100 * ms);
+    late.commandBlock(102 * ms);
+    QCOMPARE(take(late, 200 * ms), QStringList());
+
+    // Eager: back to back at the interval whether polled or not; a block drops what is left.
+    emu::TimingConfig eager;
+    eager.eager = true;
+    eager.pollMs = 1;
+    ReportTiming e(eager);
+    e.setReportRateMs(8);  // the configured interval wins
+    QCOMPARE(e.pollMs(), 1);
+    e.reply(reports(4, 5), 0);
+    QCOMPARE(take(e, 1500), (QStringList{"5.0@0", "5.1@1"}));
+    e.commandBlock(1500);
+    QCOMPARE(take(e, 100 * ms), QStringList());
+
+    // Random latency: within its range, the same for the same seed.
+    emu::TimingConfig random;
+    random.latencyMinMs = 2;
+    random.latencyMaxMs = 9;
+    random.seed = 77;
+    ReportTiming a(random), b(random);
+    a.setPolled(true, 0);
+    b.setPolled(true, 0);
+    for (int i = 0; i < 20; ++i) {
+        a.reply(reports(1, 6), 0);
+        b.reply(reports(1, 6), 0);
+        QVERIFY(a.nextDue() >= 2 * ms && a.nextDue() <= 9 * ms);
+        QCOMPARE(a.nextDue(), b.nextDue());
+        a.commandBlock(0);
+        b.commandBlock(0);
+    }
+
+    // The interval follows the mouse's report rate (milliseconds per report); others are ignored.
+    ReportTiming rate;
+    QCOMPARE(rate.pollMs(), 1);
+    rate.setReportRateMs(4);
+    rate.setReportRateMs(3);
+    QCOMPARE(rate.pollMs(), 4);
+}
+
+void TestEmulatorProtocol::timingOptions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("parsed");  // poll latencyMin latencyMax seed eager
+    QTest::newRow("empty") << "" << true << "0 0 0 1 0";
+    QTest::newRow("all") << "eager poll=8 latency=2-30 seed=9" << true << "8 2 30 9 1";
+    QTest::newRow("fixed latency") << "latency=4" << true << "0 4 4 1 0";
+    QTest::newRow("poll 0") << "poll=0" << false << "";
+    QTest::newRow("range reversed") << "latency=5-2" << false << "";
+    QTest::newRow("unknown word") << "lazy" << false << "";
+    QTest::newRow("seed text") << "seed=x" << false << "";
+}
+
+void TestEmulatorProtocol::timingOptions()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QString, parsed);
+    emu::TimingConfig c;
+    QCOMPARE(emu::parseTiming(text.toStdString(), c), ok);
+    if (ok)
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5").arg(c.pollMs).arg(c.latencyMinMs).arg(c.latencyMaxMs).arg(c.seed)
+                     .arg(int(c.eager)), parsed);
 }
 
 void TestEmulatorProtocol::violations_data()
@@ -455,8 +567,8 @@ void TestEmulatorProtocol::factoryState()
 {
     const QRegularExpression lowerHex("^([0-9a-f]{2})*$");
     const QStringList common = {"dev", "family", "vid", "pid", "reportLength", "isEncode", "sCode", "plugged",
-                                "violations", "lastViolation", "payloadPending", "inputQueued", "openHandles", "keyboardOption",
-                                "keyMatrices", "macros"};
+                                "violations", "lastViolation", "payloadPending", "pollMs", "reportsUnsent", "inputQueued",
+                                "openHandles", "keyboardOption", "keyMatrices", "macros"};
     const QStringList only553 = {"reportRate", "currentKeyMatrix", "gunData", "currentDpiStage", "fixColor",
                                  "rgbEffect", "ledColors", "dpiCount", "dpiTable"};
     const QStringList only560 = {"currentProfile", "reportRates", "currentDpiStages", "profiles"};

@@ -461,23 +461,41 @@ void TestEmulatorRuntime::inputReportsGoToEveryOpenHandle()
     QCOMPARE(emu::control("input 0 1 01").substr(0, 5), std::string("error"));
 }
 
-// The record of 8CH waits in the mouse until the host polls: a handle opened after the command
-// (the link reopens before every call) still reads it whole.
+// The record of 8CH goes out one report per poll while a handle is open on the command
+// interface. Closed, the reports it held are lost and the next waits in the endpoint for the next
+// open; an eager mouse sends all of them anyway, and with nobody open they are lost.
 void TestEmulatorRuntime::recordIsSentPerPoll()
 {
     Ini file("[device0]\nfamily=560\n");
     emu::reset(file.path);
+    const QByteArray whole = QByteArray::fromHex(state(0)["profiles"].toArray()[1].toString().toLatin1());
     Handle h = open(0, 0);
     QCOMPARE(send(h.get(), block(QByteArray::fromHex("8c01"))), 9);
-    h = open(0, 0);
     QCOMPARE(reply(h.get()), block(QByteArray::fromHex("8c01")));
-    QByteArray record;
-    for (int i = 0; i < 4; ++i) {
-        h = open(0, 0);
-        record += read(h.get(), 0, 33);
-    }
-    QCOMPARE(record.toHex(), state(0)["profiles"].toArray()[1].toString().toLatin1());
-    QCOMPARE(read(h.get(), 0), QByteArray());
+    QCOMPARE(read(h.get(), 1000, 33), whole.left(32));
+    h.reset();
+    QTest::qWait(30);  // nobody polls: the rest stays in the mouse
+    QVERIFY(state(0)["reportsUnsent"].toInt() >= 2);
+    h = open(0, 0);
+    QByteArray rest;
+    for (QByteArray r; !(r = read(h.get(), 100, 33)).isEmpty();)
+        rest += r;
+    // The report the closed handle may have held is gone; the others arrive in order.
+    QVERIFY2(rest == whole.mid(32) || rest == whole.mid(64), rest.toHex().constData());
+
+    // The poll interval is the report rate the mouse is set to (milliseconds per report).
+    QCOMPARE(send(h.get(), block(QByteArray::fromHex("030108"))), 9);
+    QCOMPARE(state(0)["pollMs"].toInt(), 8);
+
+    Ini eager("[device0]\nfamily=560\ntiming=eager poll=1\n");
+    emu::reset(eager.path);
+    h = open(0, 0);
+    QCOMPARE(send(h.get(), block(QByteArray::fromHex("8c01"))), 9);
+    h.reset();  // the first report went out at once, into the handle now closed
+    QTest::qWait(30);
+    QCOMPARE(state(0)["reportsUnsent"].toInt(), 0);
+    h = open(0, 0);
+    QCOMPARE(read(h.get(), 50), QByteArray());
 }
 
 void TestEmulatorRuntime::rawReplyAndMissedCommands()
