@@ -34,8 +34,10 @@ myQQuickView::myQQuickView(QWidget *parent)
     f.icType = files.getGlobalData(QStringLiteral("mouse/icType")).toString();
     f.is55328 = files.getGlobalData(QStringLiteral("mouse/is55328")).toBool();
     f.is571 = files.getGlobalData(QStringLiteral("mouse/is571")).toBool();
-    // A macro deleted or renamed by a run that ended half-way may have left a button bound to
-    // a macro file that is gone; such a button gets its factory assignment back.
+    // A macro rename or delete that a run left half-way is completed first. Bindings to a
+    // macro file that is gone (left by older versions, or by hand) then get their factory
+    // assignment back.
+    macros.finishInterrupted(profileList(), files.defaults());
     macros.repairBindings(profileList(), files.defaults());
 }
 
@@ -205,6 +207,16 @@ QVariant myQQuickView::modifyMacroNameUpdateProfile(QVariant oldname, QVariant n
 void myQQuickView::deleteMacroUpdateProfile(QVariant macroName)
 {
     macros.deleteMacroUpdateProfile(macroName, profileList(), files.defaults());
+}
+
+QVariant myQQuickView::renameMacro(QVariant oldname, QVariant newname)
+{
+    return macros.renameMacro(oldname, newname, profileList());
+}
+
+QVariant myQQuickView::deleteMacro(QVariant macroName)
+{
+    return macros.deleteMacro(macroName, profileList(), files.defaults());
 }
 
 QVariant myQQuickView::deleteMacroIni(QVariant name)

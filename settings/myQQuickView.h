@@ -110,6 +110,10 @@ public slots:
     void setDataList(QVariant key, QVariantList datalist);
     void setBusy(int busyTime);
     void setCurrentDPI(int dpiValue);
+    // Beyond the table: the macro editor's rename and delete, each one operation of the store
+    // over the name list, every profile's bindings and the macro files.
+    QVariant renameMacro(QVariant oldname, QVariant newname);
+    QVariant deleteMacro(QVariant macroName);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

@@ -1,4 +1,5 @@
 #include "DataFolder.h"
+#include "FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #ifndef QUILLON_INSTALLED_MODULES
@@ -26,36 +28,42 @@ QString reason()
 }
 
 // Copies one file so that it is either complete under its name or not there at all: a start
-// that is interrupted leaves at most a ".part" file, which the next start writes again.
+// that is interrupted leaves at most a ".part" file, which the next start writes again. The
+// bytes are synced before the rename, and the folder after it.
 bool copyFile(const QString &from, const QString &to, QString *problem)
 {
     const QString part = to + QStringLiteral(".part");
     QFile in(from);
-    QFile out(part);
     if (!in.open(QIODevice::ReadOnly)) {
         *problem = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
         return false;
     }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *problem = QStringLiteral("cannot write %1: %2").arg(part, out.errorString());
-        return false;
-    }
     const QByteArray data = in.readAll();
-    errno = 0;
-    const bool written = in.error() == QFileDevice::NoError && out.write(data) == data.size() && out.flush()
-        && ::fsync(out.handle()) == 0;
-    const QString writeError = errno ? reason() : out.errorString();
-    out.close();
-    if (!written || out.error() != QFileDevice::NoError) {
+    if (in.error() != QFileDevice::NoError) {
+        *problem = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
+        return false;
+    }
+    FileSystem &fs = FileSystem::current();
+    const QByteArray partName = QFile::encodeName(part);
+    const int fd = fs.open(partName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        *problem = QStringLiteral("cannot write %1: %2").arg(part, reason());
+        return false;
+    }
+    bool written = FileSystem::writeAll(fd, data.constData(), data.size()) && fs.fsync(fd) == 0;
+    const QString writeError = reason();
+    written = fs.close(fd) == 0 && written;
+    if (!written) {
         *problem = QStringLiteral("cannot write %1: %2").arg(part, writeError);
-        QFile::remove(part);
+        fs.unlink(partName);
         return false;
     }
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+    if (fs.rename(partName, QFile::encodeName(to)) != 0) {
         *problem = QStringLiteral("cannot write %1: %2").arg(to, reason());
-        QFile::remove(part);
+        fs.unlink(partName);
         return false;
     }
+    FileSystem::syncFolderOf(QFile::encodeName(to));
     return true;
 }
 

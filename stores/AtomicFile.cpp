@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +27,27 @@ void removeStaleTemporaries(const QFileInfo &target)
     const QStringList stale = dir.entryList({QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp-??????")},
                                             QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : stale)
-        dir.remove(name);
+        FileSystem::current().unlink(QFile::encodeName(dir.filePath(name)));
+}
+
+// A settings file kept as a symbolic link (into a synced folder, say) stays one: the file it
+// points to is the one replaced. Relative links count from the link's folder.
+QString followLinks(const QString &path)
+{
+    QByteArray name = QFile::encodeName(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(name.constData(), buffer, sizeof buffer);
+        if (n <= 0 || n == ssize_t(sizeof buffer))
+            break;
+        QByteArray next(buffer, n);
+        if (!next.startsWith('/')) {
+            const qsizetype slash = name.lastIndexOf('/');
+            next.prepend(slash < 0 ? QByteArray() : name.left(slash + 1));
+        }
+        name = next;
+    }
+    return QFile::decodeName(name);
 }
 
 qint64 mtimeNs(const struct stat &st)
@@ -35,7 +57,7 @@ qint64 mtimeNs(const struct stat &st)
 
 } // namespace
 
-AtomicFile::AtomicFile(const QString &target) : target(target) {}
+AtomicFile::AtomicFile(const QString &target) : target(followLinks(target)) {}
 
 AtomicFile::~AtomicFile()
 {
@@ -59,7 +81,7 @@ bool AtomicFile::open()
     removeStaleTemporaries(info);
     QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
                                         + QStringLiteral(".tmp-XXXXXX"));
-    fd = ::mkstemp(name.data());
+    fd = FileSystem::current().mkstemp(name);
     if (fd < 0)
         return fail(QStringLiteral("cannot create a temporary file: ") + systemError(errno));
     tmpName = QFile::decodeName(name);
@@ -70,15 +92,8 @@ bool AtomicFile::write(const char *data, qint64 size)
 {
     if (fd < 0)
         return false;
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(QStringLiteral("write failed: ") + systemError(n < 0 ? errno : ENOSPC));
-        data += n;
-        size -= n;
-    }
+    if (!FileSystem::writeAll(fd, data, size))
+        return fail(QStringLiteral("write failed: ") + systemError(errno));
     return true;
 }
 
@@ -86,6 +101,7 @@ bool AtomicFile::commit()
 {
     if (fd < 0)
         return false;
+    FileSystem &fs = FileSystem::current();
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {};
     const bool existed = ::stat(targetName.constData(), &old) == 0;
@@ -98,7 +114,7 @@ bool AtomicFile::commit()
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0)
+    if (fs.fchmod(fd, mode) != 0)
         return fail(QStringLiteral("cannot set permissions: ") + systemError(errno));
     // Readers that cache a file by size and modification time (QSettings does) must see a
     // replacement as a change even when both match to the millisecond.
@@ -108,42 +124,41 @@ bool AtomicFile::commit()
         const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(bumped / 1000000000), long(bumped % 1000000000)}};
         ::futimens(fd, times);
     }
-    if (::fsync(fd) != 0)
+    // The bytes reach the disk before the name does: a crash after the rename must not find
+    // an empty or partial file under it.
+    if (fs.fsync(fd) != 0)
         return fail(QStringLiteral("cannot sync: ") + systemError(errno));
     const int closing = fd;
     fd = -1;
-    if (::close(closing) != 0) {
+    const QByteArray tmp = QFile::encodeName(tmpName);
+    if (fs.close(closing) != 0) {
         const int err = errno;
-        ::unlink(QFile::encodeName(tmpName).constData());
+        fs.unlink(tmp);
         tmpName.clear();
         error = QStringLiteral("close failed: ") + systemError(err);
         return false;
     }
-    if (std::rename(QFile::encodeName(tmpName).constData(), targetName.constData()) != 0) {
+    if (fs.rename(tmp, targetName) != 0) {
         const int err = errno;
-        ::unlink(QFile::encodeName(tmpName).constData());
+        fs.unlink(tmp);
         tmpName.clear();
         error = QStringLiteral("cannot replace the file: ") + systemError(err);
         return false;
     }
     tmpName.clear();
     // The rename itself reaches the disk with the folder.
-    const int dirFd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    FileSystem::syncFolderOf(targetName);
     return true;
 }
 
 void AtomicFile::discard()
 {
     if (fd >= 0) {
-        ::close(fd);
+        FileSystem::current().close(fd);
         fd = -1;
     }
     if (!tmpName.isEmpty()) {
-        ::unlink(QFile::encodeName(tmpName).constData());
+        FileSystem::current().unlink(QFile::encodeName(tmpName));
         tmpName.clear();
     }
 }

@@ -6,7 +6,9 @@
 // content, whatever fails (no space, quota, file-size limit, I/O error, read-only folder,
 // the process killed half-way): the bytes go to a temporary file beside the target, every
 // write and the final flush are checked, the data is synced to the disk, and only then is
-// the temporary file renamed over the target.
+// the temporary file renamed over the target, and the folder is synced. A target that is a
+// symbolic link stays one: the file it points to is replaced (the temporary file lies beside
+// that file). Temporary files of writers killed before their rename are removed.
 //
 // QSaveFile is not used: in Qt 6.4 its commit does not report a failed final flush of a
 // small buffered write, and on a full disk it renamed an empty file over the target.

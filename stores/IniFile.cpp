@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSize>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace {
@@ -19,37 +20,47 @@ namespace {
 
 struct Entry
 {
-    QString key;       // group/key
-    qsizetype start;   // first byte of the line
-    qsizetype end;     // after the line's newline
+    QString key;            // group/key
+    qsizetype start;        // first byte of the line
+    qsizetype contentEnd;   // where its line break begins
+    qsizetype end;          // after its line break
 };
 
 struct Section
 {
     QString name;        // the group as a key prefix; "" for [General] and the lines before any group
     qsizetype insertAt;  // where a new key of the group goes: after its last key (or its header)
+    QByteArray eol;      // the line break of the line before insertAt ("" at the end of the file)
 };
 
 struct Layout
 {
     QList<Entry> entries;
     QList<Section> sections;
-    bool broken = false;  // parts of the text that the reader skips or joins to another line
+    QByteArray eol = "\n";  // the file's first line break: for lines added where none is near
+    bool broken = false;    // parts of the text that the reader skips, or a quote never closed
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isSpecial(char c) { return c == '=' || c == '\n' || c == '\r' || c == '\\' || c == '"' || c == ';'; }
 
-// One logical line as QSettings reads it: quotes and backslashes may carry it over a line
-// break, ';' at its start makes it a comment.
-bool readLine(const QByteArray &data, qsizetype &pos, qsizetype &lineStart, qsizetype &lineLen,
-              qsizetype &equalsPos, bool &spansLines)
+struct LogicalLine
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qsizetype equalsPos = -1;
+    bool unclosedQuote = false;  // a quote runs to the end of the file
+};
+
+// One logical line as QSettings reads it: a line ends at CR, LF or CR LF; quotes and a
+// backslash before the break carry it over to the next line; ';' at its start makes it a
+// comment, ';' after it ends it.
+bool readLine(const QByteArray &data, qsizetype &pos, LogicalLine &line)
 {
     const qsizetype size = data.size();
     bool inQuotes = false;
-    equalsPos = -1;
-    spansLines = false;
-    lineStart = pos;
+    line = LogicalLine();
+    qsizetype lineStart = pos;
     while (lineStart < size && isSpace(data.at(lineStart)))
         ++lineStart;
     qsizetype i = lineStart;
@@ -61,22 +72,18 @@ bool readLine(const QByteArray &data, qsizetype &pos, qsizetype &lineStart, qsiz
         }
         ++i;
         if (ch == '=') {
-            if (!inQuotes && equalsPos == -1)
-                equalsPos = i - 1;
+            if (!inQuotes && line.equalsPos == -1)
+                line.equalsPos = i - 1;
         } else if (ch == '\n' || ch == '\r') {
             if (i == lineStart + 1) {
                 ++lineStart;
             } else if (!inQuotes) {
                 --i;
                 break;
-            } else {
-                spansLines = true;
             }
         } else if (ch == '\\') {
             if (i < size) {
                 const char next = data.at(i++);
-                if (next == '\n' || next == '\r')
-                    spansLines = true;
                 if (i < size) {
                     const char after = data.at(i);
                     if ((next == '\n' && after == '\r') || (next == '\r' && after == '\n'))
@@ -98,13 +105,12 @@ bool readLine(const QByteArray &data, qsizetype &pos, qsizetype &lineStart, qsiz
             }
         }
     }
-    if (inQuotes)
-        spansLines = true;
+    line.unclosedQuote = inQuotes;
     pos = i;
-    lineLen = i - lineStart;
-    return lineLen > 0;
+    line.start = lineStart;
+    line.length = i - lineStart;
+    return line.length > 0;
 }
-
 QString unescapedKey(QByteArrayView bytes)
 {
     const QString decoded = QString::fromUtf8(bytes);
@@ -142,30 +148,44 @@ QString unescapedKey(QByteArrayView bytes)
     return result;
 }
 
-qsizetype physicalLineEnd(const QByteArray &data, qsizetype from)
+// The rest of the physical line from `from` (a comment after a value belongs to its line)
+// and its line break: CR LF, LF or CR, as the reader ends lines.
+void physicalLineEnd(const QByteArray &data, qsizetype from, qsizetype *contentEnd, qsizetype *end)
 {
-    const qsizetype nl = data.indexOf('\n', from);
-    return nl < 0 ? data.size() : nl + 1;
+    qsizetype i = from;
+    while (i < data.size() && data.at(i) != '\n' && data.at(i) != '\r')
+        ++i;
+    *contentEnd = i;
+    if (i < data.size())
+        i += (data.at(i) == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n') ? 2 : 1;
+    *end = i;
 }
 
 Layout scan(const QByteArray &data)
 {
     Layout layout;
     qsizetype pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    layout.sections.append({QString(), pos});
+    {
+        qsizetype contentEnd = 0, end = 0;
+        physicalLineEnd(data, pos, &contentEnd, &end);
+        if (end > contentEnd)
+            layout.eol = data.mid(contentEnd, end - contentEnd);
+    }
+    layout.sections.append({QString(), pos, layout.eol});
     QString prefix;
-    qsizetype lineStart = 0, lineLen = 0, equalsPos = -1;
-    bool spans = false;
-    while (readLine(data, pos, lineStart, lineLen, equalsPos, spans)) {
-        if (spans)
+    LogicalLine logical;
+    while (readLine(data, pos, logical)) {
+        if (logical.unclosedQuote)
             layout.broken = true;
-        const QByteArrayView line(data.constData() + lineStart, lineLen);
-        const qsizetype end = physicalLineEnd(data, lineStart + lineLen);
+        const QByteArrayView line(data.constData() + logical.start, logical.length);
+        qsizetype contentEnd = 0, end = 0;
+        physicalLineEnd(data, logical.start + logical.length, &contentEnd, &end);
+        const QByteArray eol = data.mid(contentEnd, end - contentEnd);
         if (line.startsWith('[')) {
             qsizetype close = line.indexOf(']');
             if (close < 0) {
                 layout.broken = true;
-                close = lineLen;
+                close = logical.length;
             }
             const QByteArrayView name = line.first(close).sliced(1).trimmed();
             QString section;
@@ -176,16 +196,18 @@ Layout scan(const QByteArray &data)
             else
                 section = unescapedKey(name);
             prefix = section.isEmpty() ? QString() : section + u'/';
-            layout.sections.append({section, end});
+            layout.sections.append({section, end, eol});
             continue;
         }
-        if (equalsPos < 0) {
+        if (logical.equalsPos < 0) {
             layout.broken = true;  // neither a group, a key nor a comment: the reader drops it
             continue;
         }
-        const QByteArrayView key = QByteArrayView(data.constData() + lineStart, equalsPos - lineStart).trimmed();
-        layout.entries.append({IniFile::normalisedKey(prefix + unescapedKey(key)), lineStart, end});
+        const QByteArrayView key =
+            QByteArrayView(data.constData() + logical.start, logical.equalsPos - logical.start).trimmed();
+        layout.entries.append({IniFile::normalisedKey(prefix + unescapedKey(key)), logical.start, contentEnd, end});
         layout.sections.last().insertAt = end;
+        layout.sections.last().eol = eol;
     }
     return layout;
 }
@@ -333,16 +355,22 @@ QByteArray readRaw(const QString &path, bool *readable)
 QList<QByteArray> badLines(const QByteArray &data)
 {
     QList<QByteArray> bad;
-    for (const QByteArray &line : data.split('\n')) {
+    qsizetype from = 0;
+    while (from < data.size()) {
+        qsizetype contentEnd = 0, end = 0;
+        physicalLineEnd(data, from, &contentEnd, &end);
+        const QByteArray line = data.mid(from, contentEnd - from);
         if (!validUtf8(line))
             bad.append(line);
+        from = end;
     }
     return bad;
 }
 
 // Keeps the damaged bytes beside the file, once: a copy that already holds every one of
 // `evidence` (the whole text, or the lines with bad bytes that the file keeps) is enough.
-void keepAside(const QString &path, const QByteArray &bytes, const QList<QByteArray> &evidence)
+// False when no copy exists and none could be made (*error says why).
+bool keepAside(const QString &path, const QByteArray &bytes, const QList<QByteArray> &evidence, QString *error)
 {
     QString aside;
     for (int n = 1;; ++n) {
@@ -354,13 +382,31 @@ void keepAside(const QString &path, const QByteArray &bytes, const QList<QByteAr
             continue;
         const QByteArray kept = existing.readAll();
         if (std::all_of(evidence.begin(), evidence.end(), [&](const QByteArray &e) { return kept.contains(e); }))
-            return;
+            return true;
     }
-    QString error;
-    if (AtomicFile::replace(aside, bytes, &error))
-        qWarning("%s cannot be read completely; its bytes were kept in %s", qPrintable(path), qPrintable(aside));
-    else
-        qWarning("%s cannot be read completely; keeping a copy failed: %s", qPrintable(path), qPrintable(error));
+    if (!AtomicFile::replace(aside, bytes, error))
+        return false;
+    qWarning("%s cannot be read completely; its bytes were kept in %s", qPrintable(path), qPrintable(aside));
+    return true;
+}
+
+// Whether the reader met a line it could not take. A byte-order mark before a group header
+// makes it report an error although it reads every key as without the mark: that file is
+// judged without the mark.
+bool readerFailed(QSettings &reader, const QByteArray &text)
+{
+    if (reader.status() != QSettings::FormatError)
+        return false;
+    if (!text.startsWith("\xef\xbb\xbf"))
+        return true;
+    QTemporaryDir dir;
+    QFile copy(dir.filePath(QStringLiteral("unmarked.ini")));
+    if (!dir.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(text.mid(3)) != text.size() - 3)
+        return true;
+    copy.close();
+    QSettings unmarked(copy.fileName(), QSettings::IniFormat);
+    unmarked.allKeys();
+    return unmarked.status() == QSettings::FormatError;
 }
 
 } // namespace
@@ -474,7 +520,7 @@ void IniFile::load()
     QSet<QString> read;
     for (auto it = disk.begin(); it != disk.end(); ++it)
         read.insert(it.key());
-    if (layout.broken || reader.status() == QSettings::FormatError || text.contains('\0') || scanned != read)
+    if (layout.broken || readerFailed(reader, text) || text.contains('\0') || scanned != read)
         damage = Damage::Structure;
     else if (!validUtf8(text))
         damage = Damage::Bytes;
@@ -483,7 +529,10 @@ void IniFile::load()
     touched.clear();
     if (damage == Damage::None)
         return;
-    keepAside(path, text, damage == Damage::Bytes ? badLines(text) : QList<QByteArray>{text});
+    QString asideError;
+    keptAside = keepAside(path, text, evidence(), &asideError);
+    if (!keptAside)
+        qWarning("%s cannot be read completely; keeping a copy failed: %s", qPrintable(path), qPrintable(asideError));
     if (damage == Damage::Structure && !factory.isEmpty() && QFileInfo::exists(factory)) {
         const IniFile factoryFile(factory);
         for (const QString &key : factoryFile.allKeys()) {
@@ -491,6 +540,11 @@ void IniFile::load()
                 values.insert(key, factoryFile.value(key));
         }
     }
+}
+
+QList<QByteArray> IniFile::evidence() const
+{
+    return damage == Damage::Bytes ? badLines(text) : QList<QByteArray>{text};
 }
 
 QVariant IniFile::value(const QString &key, const QVariant &defaultValue) const
@@ -551,19 +605,24 @@ QByteArray IniFile::editedText() const
         QByteArray with;
     };
     QList<Edit> edits;
-    QMap<QString, QByteArray> newSections;  // groups the file does not have yet
+    QMap<QString, QList<QByteArray>> newSections;  // groups the file does not have yet
     QList<QString> order(touched.begin(), touched.end());
     std::sort(order.begin(), order.end());
     for (const QString &key : order) {
         QString local;
         const QString section = sectionOf(key, &local);
         const bool present = values.contains(key);
-        const QByteArray line = present ? keyText(local) + '=' + valueText(values.value(key)) + '\n' : QByteArray();
+        const QByteArray line = present ? keyText(local) + '=' + valueText(values.value(key)) : QByteArray();
         bool replaced = false;
         for (const Entry &e : layout.entries) {
             if (e.key != key)
                 continue;
-            edits.append({e.start, e.end, replaced ? QByteArray() : line});
+            // The first line of the key takes the new text and keeps its own line break;
+            // later lines of the same key (and a removed key) go with their line break.
+            if (replaced || !present)
+                edits.append({e.start, e.end, QByteArray()});
+            else
+                edits.append({e.start, e.contentEnd, line});
             replaced = true;
         }
         if (replaced || !present)
@@ -574,9 +633,9 @@ QByteArray IniFile::editedText() const
                 target = &s;  // the last group of that name, as the reader lets it win
         }
         if (target)
-            edits.append({target->insertAt, target->insertAt, line});
+            edits.append({target->insertAt, target->insertAt, line + (target->eol.isEmpty() ? layout.eol : target->eol)});
         else
-            newSections[section] += line;
+            newSections[section].append(line);
     }
     // Back to front, so that earlier positions stay valid; inserts at one place keep key order.
     std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.start > b.start; });
@@ -590,18 +649,27 @@ QByteArray IniFile::editedText() const
             end = std::max(end, same->end);
             ++same;
         }
-        // A last line without a newline gets one before anything is added after it.
-        if (it->start == out.size() && !out.isEmpty() && !out.endsWith('\n') && !inserted.isEmpty())
-            inserted.prepend('\n');
+        // A last line without a line break gets one before anything is added after it.
+        if (it->start == out.size() && !out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r')
+            && !inserted.isEmpty())
+            inserted.prepend(layout.eol);
         out.replace(it->start, end - it->start, inserted);
         it = same;
     }
+    // New groups go to the end, in the line break the file ends with.
+    QByteArray eol = layout.eol;
+    if (out.endsWith("\r\n"))
+        eol = "\r\n";
+    else if (out.endsWith('\r') || out.endsWith('\n'))
+        eol = out.right(1);
     for (auto s = newSections.begin(); s != newSections.end(); ++s) {
-        if (!out.isEmpty() && !out.endsWith('\n'))
-            out += '\n';
+        if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+            out += eol;
         if (!out.isEmpty())
-            out += '\n';
-        out += sectionHeader(s.key()) + '\n' + s.value();
+            out += eol;
+        out += sectionHeader(s.key()) + eol;
+        for (const QByteArray &line : s.value())
+            out += line + eol;
     }
     return out;
 }
@@ -635,6 +703,17 @@ bool IniFile::sync()
         values = disk;
         touched.clear();
         return false;
+    }
+    // The bytes the reader could not read are lost by a write unless a copy of them exists.
+    if (damage != Damage::None && !keptAside) {
+        QString asideError;
+        keptAside = keepAside(path, text, evidence(), &asideError);
+        if (!keptAside) {
+            error = QStringLiteral("it cannot be read completely and keeping a copy failed: ") + asideError;
+            values = disk;
+            touched.clear();
+            return false;
+        }
     }
     const QByteArray out = editedText();
     QDir().mkpath(QFileInfo(path).absolutePath());  // as QSettings does for a new file

@@ -18,16 +18,18 @@
 //
 // Writing edits the file's text: only the lines of the keys that changed are replaced,
 // removed or added (a new key goes to the end of its group, a new group to the end of the
-// file), so every byte of the other keys - comments, hand-written forms, text that is not
-// valid UTF-8 - stays as it was.
+// file), so every byte of the other keys - comments, hand-written forms, line breaks (CR, LF,
+// CR LF, mixed, as the reader ends lines), text that is not valid UTF-8 - stays as it was.
+// A changed line keeps its line break; an added line takes the one of the line before it.
 //
-// A damaged file - one that QSettings cannot read completely: a quote left open across
-// lines, a NUL byte, a line that is neither a group nor a key, bytes that are not UTF-8 - is
-// first kept aside as "<name>.damaged" (or .damaged-2, -3 ...; a copy already kept is not
-// made again), with one debug line. The program goes on from what could be read, with keys
-// the reader lost taken from the factory copy when there is one. A file whose structure is
-// damaged is written whole, in QSettings' own layout, on the next change; one that only has
-// bad bytes keeps them in the lines that are not changed.
+// A damaged file - one that QSettings cannot read completely: a quote never closed, a NUL
+// byte, a line that is neither a group nor a key, bytes that are not UTF-8 - is first kept
+// aside as "<name>.damaged" (or .damaged-2, -3 ...; a copy already kept is not made again),
+// with one debug line. The program goes on from what could be read, with keys the reader
+// lost taken from the factory copy when there is one. Until that copy exists (a full disk,
+// say) every write of the file is refused, and the copy is tried again at the next write.
+// A file whose structure is damaged is written whole, in QSettings' own layout, on the next
+// change; one that only has bad bytes keeps them in the lines that are not changed.
 class IniFile
 {
 public:
@@ -65,6 +67,7 @@ private:
 
     void load();
     QByteArray editedText() const;
+    QList<QByteArray> evidence() const;  // what a copy of a damaged file must hold
 
     QString path;
     QString factory;
@@ -73,6 +76,7 @@ private:
     QMap<QString, QVariant> values;  // `disk` with the pending changes
     QSet<QString> touched;           // keys changed since the last write
     Damage damage = Damage::None;
+    bool keptAside = false;          // a damaged file's copy exists; until then it is not written
     bool unreadable = false;         // the file exists but cannot be read: never written over
     QString error;
 };

@@ -1,5 +1,8 @@
 #include "MacroStore.h"
+#include "AtomicFile.h"
+#include "FileSystem.h"
 #include "IniFile.h"
+#include "NameListStore.h"
 #include <QDir>
 #include <QFile>
 
@@ -26,8 +29,8 @@ QList<IniFile *> visitedProfiles(const QList<IniFile *> &profiles)
 // Gives the macro file a second name. Fails when that name exists already.
 bool addName(const QString &from, const QString &to)
 {
-    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
+    if (FileSystem::current().link(QFile::encodeName(from), QFile::encodeName(to)) == 0)
+        return FileSystem::syncFolderOf(QFile::encodeName(to));  // before any binding names it
     if (errno == EEXIST)
         return false;
     // A file system without hard links: a complete copy under the new name.
@@ -37,7 +40,7 @@ bool addName(const QString &from, const QString &to)
 // The button entries of `profile` bound to a macro that `unbound` selects, reset to the
 // factory entry (removed when the factory has none). Returns the buttons changed.
 template <typename Unbound>
-QList<int> unbind(IniFile *profile, IniFile *defaults, Unbound unbound)
+QList<int> unbind(IniFile *profile, IniFile *defaults, Unbound unbound, QMap<QString, QVariant> *previous = nullptr)
 {
     QList<int> changed;
     for (int k = 0; k < buttonCount; ++k) {
@@ -48,6 +51,8 @@ QList<int> unbind(IniFile *profile, IniFile *defaults, Unbound unbound)
         const QString slotKey = QStringLiteral("mouseMacroKey/") + QString::number(entry[2].toInt());
         if (!unbound(StoreFiles::toText(profile->value(slotKey))))
             continue;
+        if (previous)
+            previous->insert(key, profile->value(key));
         const QVariant factory = defaults ? defaults->value(key) : QVariant();
         if (factory.isValid())
             profile->setValue(key, factory);
@@ -56,6 +61,25 @@ QList<int> unbind(IniFile *profile, IniFile *defaults, Unbound unbound)
         changed.append(k);
     }
     return changed;
+}
+
+QStringList macroNames(const NameListStore &names)
+{
+    QStringList list;
+    for (const QVariant &v : names.getNameList(0))
+        list.append(v.toString());
+    if (list.size() == 2 && list[1] == NameListStore::sentinel)
+        list.removeLast();
+    return list;
+}
+
+bool removeFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (FileSystem::current().unlink(name) != 0)
+        return errno == ENOENT;
+    FileSystem::syncFolderOf(name);
+    return true;
 }
 
 } // namespace
@@ -150,18 +174,197 @@ bool MacroStore::modifyMacroNameUpdateProfile(const QVariant &oldname, const QVa
         rebound.append({profile, slotKeys});
     }
     if (!ok) {
-        // Back to the old name everywhere; the old file is still there.
+        // Back to the old name everywhere; the old file is still there. A profile that could
+        // not be put back is still bound to the new name, which then keeps its file.
+        bool undone = true;
         for (const auto &[profile, keys] : rebound) {
             for (const QString &key : keys)
                 profile->setValue(key, oldName);
-            StoreFiles::syncOrWarn(*profile, "modifyMacroNameUpdateProfile");
+            undone = StoreFiles::syncOrWarn(*profile, "modifyMacroNameUpdateProfile") && undone;
         }
-        QFile::remove(newPath);
+        if (undone)
+            removeFile(newPath);
         return false;
     }
     // 3. The old name goes last.
-    if (!QFile::remove(oldPath))
+    if (!removeFile(oldPath))
         qWarning("modifyMacroNameUpdateProfile: %s could not be removed", qPrintable(oldPath));
+    return true;
+}
+
+QString MacroStore::intentPath() const
+{
+    return m_dir + QStringLiteral("/macro/.pending");
+}
+
+bool MacroStore::writeIntent(const QString &op, const QString &a, const QString &b) const
+{
+    QDir().mkpath(m_dir + QStringLiteral("/macro"));
+    QString error;
+    if (AtomicFile::replace(intentPath(), IniFile::wholeFileText({{QStringLiteral("pending/op"), op},
+                                                                  {QStringLiteral("pending/name"), a},
+                                                                  {QStringLiteral("pending/newName"), b}}),
+                            &error))
+        return true;
+    qWarning("%s: %s was not written (%s); nothing changed", qPrintable(op), qPrintable(intentPath()), qPrintable(error));
+    return false;
+}
+
+void MacroStore::clearIntent() const
+{
+    if (!removeFile(intentPath()))
+        qWarning("%s could not be removed", qPrintable(intentPath()));
+}
+
+// Steps of a rename after the new name exists beside the old one; each can be run again.
+bool MacroStore::renameForward(const QString &oldName, const QString &newName, const QList<IniFile *> &profiles,
+                               QList<QPair<IniFile *, QStringList>> *rebound) const
+{
+    const NameListStore names(m_dir);
+    // 1. Both names listed, the new one in the old one's place.
+    QStringList list = macroNames(names);
+    if (!list.contains(newName)) {
+        const qsizetype at = list.indexOf(oldName);
+        list.insert(at < 0 ? list.size() : at + 1, newName);
+        if (!names.updataNameList(0, list))
+            return false;
+    }
+    // 2. The bindings, one profile file at a time; each file is written whole or not at all.
+    for (IniFile *profile : visitedProfiles(profiles)) {
+        QStringList slotKeys;
+        for (const QString &slot : profile->childKeys(QStringLiteral("mouseMacroKey"))) {
+            const QString key = QStringLiteral("mouseMacroKey/") + slot;
+            if (StoreFiles::toText(profile->value(key)) == oldName) {
+                profile->setValue(key, newName);
+                slotKeys.append(key);
+            }
+        }
+        if (slotKeys.isEmpty())
+            continue;
+        if (!StoreFiles::syncOrWarn(*profile, "renameMacro"))
+            return false;
+        if (rebound)
+            rebound->append({profile, slotKeys});
+    }
+    // 3. The old name leaves the list, then its file goes.
+    list = macroNames(names);
+    if (list.removeAll(oldName) > 0 && !names.updataNameList(0, list))
+        return false;
+    if (!removeFile(macroFilePath(oldName)))
+        qWarning("renameMacro: %s could not be removed", qPrintable(macroFilePath(oldName)));
+    return true;
+}
+
+bool MacroStore::renameMacro(const QVariant &oldname, const QVariant &newname, const QList<IniFile *> &profiles) const
+{
+    const QString oldName = oldname.toString();
+    const QString newName = newname.toString();
+    if (!isValidMacroName(oldName) || !isValidMacroName(newName) || oldName == newName)
+        return false;
+    const QString oldPath = macroFilePath(oldName);
+    const QString newPath = macroFilePath(newName);
+    const NameListStore names(m_dir);
+    const QStringList before = macroNames(names);
+    if (!QFile::exists(oldPath) || QFile::exists(newPath) || before.contains(newName))
+        return false;
+    if (!writeIntent(QStringLiteral("rename"), oldName, newName))
+        return false;
+    // The macro answers to both names; a name taken meanwhile fails here.
+    if (!addName(oldPath, newPath)) {
+        clearIntent();
+        return false;
+    }
+    QList<QPair<IniFile *, QStringList>> rebound;
+    if (renameForward(oldName, newName, profiles, &rebound)) {
+        clearIntent();
+        return true;
+    }
+    // Back to the old name everywhere. Only when every binding is back does the new name go;
+    // otherwise both names stay listed with their files.
+    bool undone = true;
+    for (const auto &[profile, keys] : rebound) {
+        for (const QString &key : keys)
+            profile->setValue(key, oldName);
+        undone = StoreFiles::syncOrWarn(*profile, "renameMacro") && undone;
+    }
+    if (undone && QFile::exists(oldPath)) {
+        const QStringList now = macroNames(names);
+        QStringList list = now;
+        if (!list.contains(oldName))
+            list.insert(qMax(0, list.indexOf(newName)), oldName);
+        list.removeAll(newName);
+        if (list == now || names.updataNameList(0, list))
+            removeFile(newPath);
+    }
+    clearIntent();
+    return false;
+}
+
+// Steps of a delete; each can be run again.
+bool MacroStore::deleteForward(const QString &name, const QList<IniFile *> &profiles, IniFile *defaults,
+                               QList<QPair<IniFile *, QMap<QString, QVariant>>> *unbound) const
+{
+    for (IniFile *profile : visitedProfiles(profiles)) {
+        QMap<QString, QVariant> previous;
+        if (unbind(profile, defaults, [&](const QString &bound) { return bound == name; }, &previous).isEmpty())
+            continue;
+        if (!StoreFiles::syncOrWarn(*profile, "deleteMacro"))
+            return false;
+        if (unbound)
+            unbound->append({profile, previous});
+    }
+    const NameListStore names(m_dir);
+    QStringList list = macroNames(names);
+    if (list.removeAll(name) > 0 && !names.updataNameList(0, list))
+        return false;
+    if (!removeFile(macroFilePath(name)))
+        qWarning("deleteMacro: %s could not be removed", qPrintable(macroFilePath(name)));
+    return true;
+}
+
+bool MacroStore::deleteMacro(const QVariant &macroName, const QList<IniFile *> &profiles, IniFile *defaults) const
+{
+    const QString name = macroName.toString();
+    if (!isValidMacroName(name))
+        return false;
+    if (!writeIntent(QStringLiteral("delete"), name, QString()))
+        return false;
+    QList<QPair<IniFile *, QMap<QString, QVariant>>> unbound;
+    const bool ok = deleteForward(name, profiles, defaults, &unbound);
+    if (!ok) {
+        // The bindings come back (the macro is still listed and has its file).
+        for (const auto &[profile, previous] : unbound) {
+            for (auto it = previous.begin(); it != previous.end(); ++it)
+                profile->setValue(it.key(), it.value());
+            StoreFiles::syncOrWarn(*profile, "deleteMacro");
+        }
+    }
+    clearIntent();
+    return ok;
+}
+
+bool MacroStore::finishInterrupted(const QList<IniFile *> &profiles, IniFile *defaults) const
+{
+    if (!QFile::exists(intentPath()))
+        return false;
+    const IniFile intent(intentPath());
+    const QString op = intent.value(QStringLiteral("pending/op")).toString();
+    const QString name = intent.value(QStringLiteral("pending/name")).toString();
+    const QString newName = intent.value(QStringLiteral("pending/newName")).toString();
+    bool done = true;
+    if (op == QLatin1String("rename") && isValidMacroName(name) && isValidMacroName(newName) && name != newName) {
+        const QString oldPath = macroFilePath(name), newPath = macroFilePath(newName);
+        // Killed before the new name existed: nothing was changed but the record.
+        if (QFile::exists(newPath) || (QFile::exists(oldPath) && addName(oldPath, newPath)))
+            done = renameForward(name, newName, profiles, nullptr);
+    } else if (op == QLatin1String("delete") && isValidMacroName(name)) {
+        done = deleteForward(name, profiles, defaults, nullptr);
+    }
+    if (done) {
+        qDebug("%s: the interrupted %s of macro \"%s\" was completed", qPrintable(intentPath()), qPrintable(op),
+               qPrintable(name));
+        clearIntent();
+    }
     return true;
 }
 
@@ -204,7 +407,7 @@ bool MacroStore::deleteMacroIni(const QVariant &name) const
     if (!isValidMacroName(n))
         return false;
     const QString path = macroFilePath(n);
-    return QFile::exists(path) && QFile::remove(path);
+    return QFile::exists(path) && removeFile(path);
 }
 
 bool MacroStore::saveMacroIni(const QVariant &name, const QStringList &macros, const QVariant &repeat) const

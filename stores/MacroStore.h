@@ -67,6 +67,28 @@ public:
     // leaves such a binding). One debug line per button reset; returns how many.
     int repairBindings(const QList<IniFile *> &profiles, IniFile *defaults) const;
 
+    // The rename and the delete of the macro editor, each as one operation over the name list
+    // (type 0 of <modulesDir>/setting/name.bin), every binding in profiles[0] ... profiles[5]
+    // and the macro files. The files are changed in an order that keeps, after an
+    // interruption at any point, every button bound to a macro bound to a listed macro that
+    // has its file; an intent record (<modulesDir>/macro/.pending) lets the next start
+    // finish what was interrupted (finishInterrupted).
+    //
+    // Rename: false (nothing changed) for a refused name, a missing old file, a new name that
+    // has a file or is listed, or a failure that could be undone. The new name takes the old
+    // one's place in the list; every mouseMacroKey/<slot> equal to `oldname` becomes `newname`.
+    // A failure whose undo fails too keeps both names listed and both files, so that every
+    // binding still has its macro.
+    bool renameMacro(const QVariant &oldname, const QVariant &newname, const QList<IniFile *> &profiles) const;
+    // Delete: unbinds the macro (as deleteMacroUpdateProfile), removes it from the list, then
+    // deletes its file. False for a refused name or a failed write (the bindings are then put
+    // back where that is possible; the macro stays listed with its file).
+    bool deleteMacro(const QVariant &macroName, const QList<IniFile *> &profiles, IniFile *defaults) const;
+    // Completes a rename or delete that a previous run left half-way. Run at start, before
+    // anything reads the bindings. Returns whether there was one.
+    bool finishInterrupted(const QList<IniFile *> &profiles, IniFile *defaults) const;
+    QString intentPath() const;
+
     // Deletes the macro file. True when it existed and was removed.
     bool deleteMacroIni(const QVariant &name) const;
 
@@ -82,5 +104,12 @@ public:
     QStringList loadMacroIni(const QVariant &name) const;
 
 private:
+    bool renameForward(const QString &oldName, const QString &newName, const QList<IniFile *> &profiles,
+                       QList<QPair<IniFile *, QStringList>> *rebound) const;
+    bool deleteForward(const QString &name, const QList<IniFile *> &profiles, IniFile *defaults,
+                       QList<QPair<IniFile *, QMap<QString, QVariant>>> *unbound) const;
+    bool writeIntent(const QString &op, const QString &a, const QString &b) const;
+    void clearIntent() const;
+
     QString m_dir;
 };

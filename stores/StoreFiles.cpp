@@ -1,28 +1,15 @@
 #include "StoreFiles.h"
 #include "AtomicFile.h"
+#include "FileSystem.h"
 #include "IniFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryFile>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
-
-// Copies everything readable from `in` to `out`; false on any read or write error.
-bool copyContent(QFile &in, QIODevice &out)
-{
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (out.write(buffer, n) != n)
-            return false;
-    }
-}
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -69,22 +56,43 @@ bool StoreFiles::copyIfAbsent(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
+    FileSystem &fs = FileSystem::current();
     const QFileInfo targetInfo(target);
-    QTemporaryFile tmp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
-                       + QStringLiteral(".XXXXXX"));
-    if (!tmp.open())
+    QByteArray tmp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+                                       + QStringLiteral(".tmp-XXXXXX"));
+    const int fd = fs.mkstemp(tmp);
+    if (fd < 0)
         return false;
-    if (!copyContent(in, tmp) || !tmp.flush())
-        return false;  // the temporary file removes itself
-    const QString tmpName = tmp.fileName();
-    tmp.setAutoRemove(false);
-    tmp.close();
-    // QFile::rename never replaces an existing file, so a target that appeared meanwhile wins.
-    if (!QFile::rename(tmpName, target)) {
-        QFile::remove(tmpName);
-        return false;
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!FileSystem::writeAll(fd, buffer, n)) {
+            ok = false;
+            break;
+        }
     }
-    return true;
+    // The bytes reach the disk before the name does.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ok = ok && fs.fchmod(fd, 0666 & ~mask) == 0 && fs.fsync(fd) == 0;
+    ok = fs.close(fd) == 0 && ok;
+    // A second name that never replaces: a target that appeared meanwhile wins.
+    const QByteArray to = QFile::encodeName(target);
+    if (ok && fs.link(tmp, to) != 0) {
+        ok = false;
+        if (errno == EPERM || errno == EOPNOTSUPP) {  // no hard links on this file system
+            ok = !QFileInfo::exists(target) && fs.rename(tmp, to) == 0;
+        }
+    }
+    fs.unlink(tmp);
+    if (ok)
+        FileSystem::syncFolderOf(to);
+    return ok;
 }
 
 QVariantList StoreFiles::toList(const QVariant &value)

@@ -18,9 +18,10 @@ QString defaultModulesDir();
 // `source` equal to `target` is a successful no-op.
 bool replaceWithCopy(const QString &source, const QString &target);
 
-// Copies `source` to `target` only when `target` does not exist yet, through a temporary
-// file and an atomic rename that does not overwrite. Returns false when the target already
-// exists or the copy fails; a failed copy leaves no target behind.
+// Copies `source` to `target` only when `target` does not exist yet: a temporary file beside
+// it, synced, then linked under the target's name (which never replaces a file) and the
+// folder synced. Returns false when the target already exists or the copy fails; a failed
+// copy leaves no target and no temporary file behind.
 bool copyIfAbsent(const QString &source, const QString &target);
 
 // The old list conversion the pages rely on: a list value (QVariantList, or QStringList

@@ -370,17 +370,13 @@ Item {
         }
         if (keys.length > 0)
             keyMatrixMain.modKeys.saveData()
-        ui_View.deleteMacroUpdateProfile(name)
         keyAssigmentMain.macroDeleted(name)
     }
+    // The store has rebound every profile (ui_View.renameMacro): only the labels follow.
     function macroRenamed(oldName, newName) {
-        var keys = keysWithMacro(oldName)
-        for (var i = 0; i < keys.length; ++i) {
-            var entry = keyMatrixMain.modKeys.get(keys[i])
-            ui_View.setData("mouseMacroKey/" + entry.keyCode2, newName)
+        var keys = keysWithMacro(newName)
+        for (var i = 0; i < keys.length; ++i)
             keyMatrixMain.modKeys.setProperty(keys[i], "keyText", newName)
-        }
-        ui_View.modifyMacroNameUpdateProfile(oldName, newName)
         keyAssigmentMain.macroRenamed(oldName, newName)
     }
     function macroChanged(name) {

@@ -164,7 +164,9 @@ Item {
             ed.deleteSelected()
             compare(deleteSpy.count, 1)
             compare(deleteSpy.signalArguments[0][0], "Macro_1")
-            compare(ui_View.callsOf("deleteMacroIni"), ["deleteMacroIni Macro_1"])
+            // One operation of the store deletes it: file, stored list, bindings.
+            compare(ui_View.callsOf("deleteMacro"), ["deleteMacro Macro_1"])
+            compare(ui_View.callsOf("deleteMacroIni"), [])
             // The row now at the removed position is open.
             compare(ed.macroNumber_lv, 1)
             compare(shownRows(), ["1,B"])
@@ -240,6 +242,9 @@ Item {
             compare(renameSpy.signalArguments[0][0], "Macro_0")
             compare(renameSpy.signalArguments[0][1], "jump")
             compare(shownNames(), ["jump", "Macro_1"])
+            // The store renames file, list and bindings in one operation; the page writes no list.
+            compare(ui_View.callsOf("renameMacro"), ["renameMacro Macro_0 jump"])
+            compare(ui_View.callsOf("updataNameList"), [])
             compare(ui_View.nameLists["0"], ["jump", "Macro_1"])
         }
 

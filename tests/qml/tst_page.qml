@@ -242,15 +242,18 @@ Item {
             compare(keys.get(2).keyCode2, factory.keyCode2)
             compare(keys.get(5).keyCode0, 4)          // the other macro stays
             compare(ui_View.callsOf("mouseSetKeyMatrix").length, 1)
-            compare(ui_View.callsOf("deleteMacroUpdateProfile"), ["deleteMacroUpdateProfile Jump"])
+            // The store has unbound every profile already (ui_View.deleteMacro).
+            compare(ui_View.callsOf("deleteMacroUpdateProfile"), [])
         }
+        // The store rebinds every profile (ui_View.renameMacro); the page writes no binding of
+        // its own and only relabels its buttons.
         function test_renamedMacroIsReboundOnItsButtons() {
             var p = macroPage()
+            verify(ui_View.renameMacro("Dash", "Sprint"))
             p.macroRenamed("Dash", "Sprint")
-            compare(ui_View.callsOf("setData"), ["setData mouseMacroKey/5 Sprint"])
+            compare(ui_View.callsOf("setData"), [])
             compare(child(p, "keyMatrixMain").modKeys.get(5).keyText, "Sprint")
-            compare(ui_View.callsOf("modifyMacroNameUpdateProfile"),
-                    ["modifyMacroNameUpdateProfile Dash Sprint"])
+            compare(ui_View.callsOf("modifyMacroNameUpdateProfile"), [])
             compare(ui_View.callsOf("mouseSetKeyMatrix"), [])
         }
 

@@ -10,6 +10,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QVariant>
+#include <QRegularExpression>
 #include <QtQuickTest>
 
 namespace {
@@ -266,6 +267,32 @@ public:
     Q_INVOKABLE void mouseSendGundata(int mode, QVariantList data)
     {
         record(QStringLiteral("mouseSendGundata"), {mode, data});
+    }
+    // Like the store's one operation: the macro file, the stored list and the bindings.
+    Q_INVOKABLE QVariant renameMacro(QVariant oldname, QVariant newname)
+    {
+        record(QStringLiteral("renameMacro"), {oldname, newname});
+        const QString from = oldname.toString(), to = newname.toString();
+        if (macros.contains(to))
+            return false;
+        if (macros.contains(from))
+            macros.insert(to, macros.take(from));
+        QStringList list = nameLists.value(QStringLiteral("0")).toStringList();
+        list.replaceInStrings(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(from) + u'$'), to);
+        nameLists.insert(QStringLiteral("0"), list);
+        for (auto it = profile.begin(); it != profile.end(); ++it) {
+            if (it.key().startsWith(QLatin1String("mouseMacroKey/")) && it.value().toString() == from)
+                it.value() = to;
+        }
+        return true;
+    }
+    Q_INVOKABLE QVariant deleteMacro(QVariant macroName)
+    {
+        record(QStringLiteral("deleteMacro"), {macroName});
+        QStringList list = nameLists.value(QStringLiteral("0")).toStringList();
+        list.removeAll(macroName.toString());
+        nameLists.insert(QStringLiteral("0"), list);
+        return macros.remove(macroName.toString()) > 0;
     }
     Q_INVOKABLE void deleteMacroUpdateProfile(QVariant macroName)
     {

@@ -321,7 +321,10 @@ Item {
             isInputting = false
         }
         var name = nameModel.get(index).textValue
-        ui_View.deleteMacroIni(name)
+        // The store unbinds the macro in every profile, drops it from the stored list and
+        // deletes its file, in one operation; a failure leaves the macro in place.
+        if (!ui_View.deleteMacro(name))
+            return
         actionModel.clear()
         actionSelected = -1
         deleteMacro(name)
@@ -329,7 +332,7 @@ Item {
         macroNumber_lv = -1
         if (nameModel.count > 0)
             selectMacro(Math.min(index, nameModel.count - 1))
-        storeNames()
+        handNamesOver(false)
     }
 
     function renameMacro(index, newName) {
@@ -343,9 +346,14 @@ Item {
         // the rename would fail on it and bind the buttons to its contents.
         if (ui_View.loadMacroIni(newName).length > 0)
             return false
-        modifyMacroName(oldName, newName)
+        // One operation of the store: the file, the stored list and every profile's bindings.
+        if (!ui_View.renameMacro(oldName, newName)) {
+            init()  // a half-undone failure may have left both names listed
+            return false
+        }
         nameModel.setProperty(index, "textValue", newName)
-        storeNames()
+        modifyMacroName(oldName, newName)
+        handNamesOver(false)
         return true
     }
 

@@ -90,28 +90,33 @@ int runOperation(const QString &op, const QString &dir)
     return 0;
 }
 
-// Renames and deletes macros bound to buttons, the way the pages do, until it is killed.
+// Creates macros, binds them in the six profiles, renames and deletes them through the
+// store's one operations (as the pages call them), until it is killed.
 int churnMacros(const QString &dir)
 {
     ProfileFiles files(dir + QStringLiteral("/setting"));
     MacroStore macros(dir);
+    NameListStore names(dir);
     const QList<IniFile *> profiles = profilesOf(files);
     const QString base = QStringLiteral("M%1_").arg(::getpid());
+    QTextStream(stdout) << "churning" << Qt::endl;
     for (int i = 0;; ++i) {
         const QString name = base + QString::number(i), renamed = name + QStringLiteral("r");
+        // A new macro as the editor makes one: its file, then the list, then the buttons.
         macros.createMacroIni(name, 0);
         macros.saveMacroIni(name, {QStringLiteral("1,A"), QStringLiteral("2,A")}, 1);
+        QStringList list;
+        for (const QVariant &v : names.getNameList(0))
+            if (v.toString() != NameListStore::sentinel)
+                list.append(v.toString());
+        names.updataNameList(0, list << name);
         for (int p = 0; p < 6; ++p) {
-            profiles[p]->setValue(QStringLiteral("mouseKeyMatrix/3"), QVariantList{4, 0, 3, 0});
-            profiles[p]->setValue(QStringLiteral("mouseMacroKey/3"), name);
+            profiles[p]->setValue(QStringLiteral("mouseKeyMatrix/%1").arg(3 + p), QVariantList{4, 0, 3 + p, 0});
+            profiles[p]->setValue(QStringLiteral("mouseMacroKey/%1").arg(3 + p), name);
             profiles[p]->sync();
         }
-        // Rename: the main page rebinds its own profile first, then the store does the rest.
-        files.setData(QStringLiteral("mouseMacroKey/3"), renamed);
-        macros.modifyMacroNameUpdateProfile(name, renamed, profiles);
-        // Delete: the macro editor deletes the file, then the main page unbinds.
-        macros.deleteMacroIni(renamed);
-        macros.deleteMacroUpdateProfile(renamed, profiles, files.defaults());
+        macros.renameMacro(name, renamed, profiles);
+        macros.deleteMacro(renamed, profiles, files.defaults());
     }
 }
 
@@ -284,20 +289,24 @@ private slots:
     }
 
     // Writers killed at random moments while renaming and deleting bound macros. After each
-    // kill, every file is whole, and once the controller's start-up repair has run no button
-    // is bound to a macro without a file.
-    void killedWritersLeaveNoDanglingBinding()
+    // kill, before anything repairs or completes anything: every file is whole, and every
+    // button bound to a macro names a listed macro that has its file. The next start then
+    // finds the old state or the new one (no macro under both names, nothing left to repair).
+    // QUILLON_KILLS sets the number of kills (scripts/kill-loop runs a long loop).
+    void killedMacroOperationsKeepEveryBinding()
     {
-        const int kills = 200;
-        QRandomGenerator random(8);
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));  // one line per repair
+        const int kills = qEnvironmentVariableIsSet("QUILLON_KILLS") ? qEnvironmentVariableIntValue("QUILLON_KILLS") : 40;
+        QRandomGenerator random(qEnvironmentVariableIntValue("QUILLON_KILL_SEED") + 8);
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
         const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
-        int danglingBeforeRepair = 0;
+        const MacroStore store(modules);
+        const NameListStore names(modules);
+        int violations = 0, completed = 0, repaired = 0;
         for (int k = 0; k < kills; ++k) {
             QProcess p;
             child({QStringLiteral("churn"), modules}, p);
-            QVERIFY(p.waitForStarted());
-            QThread::usleep(random.bounded(20000, 80000));
+            QVERIFY(p.waitForReadyRead(30000));
+            QThread::usleep(random.bounded(0, 500000));  // one round of the churn takes about 0.25 s
             p.kill();
             QVERIFY(p.waitForFinished(10000));
 
@@ -306,8 +315,14 @@ private slots:
                 const QString path = it.next();
                 QVERIFY2(!IniFile(path).wasDamaged(), qPrintable(path + QStringLiteral(" is torn")));
             }
-            const auto dangling = [&] {
-                int count = 0;
+            const QStringList listed = [&] {
+                QStringList list;
+                for (const QVariant &v : names.getNameList(0))
+                    list.append(v.toString());
+                return list;
+            }();
+            const auto broken = [&](const QStringList &listed) {
+                QStringList found;
                 for (int n = 1; n <= 6; ++n) {
                     const IniFile profile(modules + QStringLiteral("/setting/p%1.bin").arg(n));
                     for (int b = 0; b < 16; ++b) {
@@ -315,22 +330,37 @@ private slots:
                         if (entry.size() < 3 || entry[0].toInt() != 4)
                             continue;
                         const QString name = StoreFiles::toText(profile.value(QStringLiteral("mouseMacroKey/%1").arg(entry[2].toInt())));
-                        count += !QFile::exists(MacroStore(modules).macroFilePath(name));
+                        if (!listed.contains(name) || !QFile::exists(store.macroFilePath(name)))
+                            found << QStringLiteral("p%1 button %2 -> %3").arg(n).arg(b).arg(name);
                     }
                 }
-                return count;
+                return found;
             };
-            danglingBeforeRepair += dangling();
+            const QStringList before = broken(listed);
+            if (!before.isEmpty())
+                qWarning("kill %d: %s", k, qPrintable(before.join(QStringLiteral("; "))));
+            violations += !before.isEmpty();
+
+            // The next start.
             ProfileFiles files(modules + QStringLiteral("/setting"));
-            QList<IniFile *> list;
-            for (int n = 0; n < ProfileFiles::profileCount; ++n)
-                list.append(files.profile(n));
-            MacroStore(modules).repairBindings(list, files.defaults());
-            QCOMPARE(dangling(), 0);
+            completed += store.finishInterrupted(profilesOf(files), files.defaults());
+            repaired += store.repairBindings(profilesOf(files), files.defaults());
+            QVERIFY(!QFile::exists(store.intentPath()));
+            QStringList after;
+            for (const QVariant &v : names.getNameList(0))
+                after.append(v.toString());
+            QVERIFY(broken(after).isEmpty());
+            for (const QString &name : after) {
+                if (!name.endsWith(u'r'))
+                    QVERIFY2(!after.contains(name + u'r') && !QFile::exists(store.macroFilePath(name + u'r')),
+                             qPrintable(name + QStringLiteral(" is there under both names")));
+            }
         }
-        QVERIFY(!QFileInfo::exists(modules + QStringLiteral("/setting/p1.bin.damaged")));
-        qInfo("kill loop: %d writers killed; %d dangling bindings found and repaired at the next start",
-              kills, danglingBeforeRepair);
+        qInfo("kill loop: %d writers killed; %d left a binding without its listed macro before any repair; "
+              "%d interrupted operations completed at the next start; %d bindings repaired",
+              kills, violations, completed, repaired);
+        QCOMPARE(violations, 0);
+        QCOMPARE(repaired, 0);
     }
 };
 

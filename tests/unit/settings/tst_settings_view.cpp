@@ -136,8 +136,9 @@ private slots:
             "setGlobalData(QVariant,QVariant)|key,tmpdata|void",
             "setDataList(QVariant,QVariantList)|key,datalist|void", "setBusy(int)|busyTime|void",
             "setCurrentDPI(int)|dpiValue|void",
+            "renameMacro(QVariant,QVariant)|oldname,newname|QVariant", "deleteMacro(QVariant)|macroName|QVariant",
         };
-        QCOMPARE(expected.size(), 58);
+        QCOMPARE(expected.size(), 60);
         const QMetaObject &mo = myQQuickView::staticMetaObject;
         QStringList actual;
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
@@ -394,6 +395,20 @@ private slots:
         QCOMPARE(view->getData("mouseMacroKey/6", false).toString(), QStringLiteral("Blast"));
         view->deleteMacroUpdateProfile("Blast");
         QCOMPARE(view->mouseGetKeydefine(6, false), view->mouseGetKeydefine(6, true));
+
+        // The editor's one operations: list, bindings and file together.
+        QVERIFY(view->createMacroIni("Gun", 0).toBool());
+        QVERIFY(view->updataNameList(0, {"Gun", "Other"}).toBool());
+        view->setData("mouseKeyMatrix/6", QVariantList{4, 0, 6, 0});
+        view->setData("mouseMacroKey/6", "Gun");
+        QVERIFY(view->renameMacro("Gun", "Boom").toBool());
+        QCOMPARE(view->getData("mouseMacroKey/6", false).toString(), QStringLiteral("Boom"));
+        QCOMPARE(view->getNameList(0), (QVariantList{"Boom", "Other"}));
+        QVERIFY(view->loadMacroIni("Gun").isEmpty());
+        QVERIFY(view->deleteMacro("Boom").toBool());
+        QCOMPARE(view->getNameList(0), (QVariantList{"Other", "loadervintor"}));
+        QCOMPARE(view->mouseGetKeydefine(6, false), view->mouseGetKeydefine(6, true));
+        QVERIFY(view->loadMacroIni("Boom").isEmpty());
     }
 
     void keyMatrixIsStoredBeforeSending()

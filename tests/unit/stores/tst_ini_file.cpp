@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -146,6 +149,106 @@ private slots:
         QVERIFY(!back.contains("zeta/x"));
     }
 
+    // Every line form the reader takes: CR, LF, CR LF and mixed line breaks, a byte-order
+    // mark, a backslash carrying a value over a line break, a quoted value over two lines.
+    // Each is read as QSettings reads it, is not taken for damaged, and a change rewrites
+    // only the lines of the keys changed: every other byte stays (the expected text).
+    void lineForms_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QVariantMap>("changes");  // an invalid value removes the key
+        QTest::addColumn<QByteArray>("after");
+        const QVariantMap x9{{"a/x", 9}};
+        QTest::newRow("CR") << QByteArray("[a]\rx=1\ry=2\rz=3\r") << x9 << QByteArray("[a]\rx=9\ry=2\rz=3\r");
+        QTest::newRow("CR LF") << QByteArray("[a]\r\nx=1\r\ny=2\r\n") << QVariantMap{{"a/y", 9}, {"a/w", 5}}
+                               << QByteArray("[a]\r\nx=1\r\ny=9\r\nw=5\r\n");
+        QTest::newRow("mixed") << QByteArray("[a]\nx=1\ry=2\r\nz=3\n[b]\rq=1\r")
+                               << QVariantMap{{"a/y", QVariant()}, {"a/z", 7}, {"b/n", 2}, {"c/k", 1}}
+                               << QByteArray("[a]\nx=1\rz=7\n[b]\rq=1\rn=2\r\r[c]\rk=1\r");
+        QTest::newRow("CR in an LF file") << QByteArray("[a]\nx=1\ry=2\nz=3\n") << QVariantMap{{"a/y", 8}}
+                                          << QByteArray("[a]\nx=1\ry=8\nz=3\n");
+        QTest::newRow("CR, no last break") << QByteArray("[a]\rx=1") << QVariantMap{{"a/y", 2}}
+                                           << QByteArray("[a]\rx=1\ry=2\r");
+        QTest::newRow("CR, new group") << QByteArray("[a]\rx=1\r") << QVariantMap{{"b/y", 2}}
+                                       << QByteArray("[a]\rx=1\r\r[b]\ry=2\r");
+        QTest::newRow("BOM") << QByteArray("\xef\xbb\xbf[a]\nx=1\n") << QVariantMap{{"a/x", 2}, {"top", 1}}
+                             << QByteArray("\xef\xbb\xbftop=1\n[a]\nx=2\n");
+        QTest::newRow("BOM, root keys") << QByteArray("\xef\xbb\xbfr=1\r\n[a]\r\nx=1\r\n") << QVariantMap{{"r", 2}}
+                                        << QByteArray("\xef\xbb\xbfr=2\r\n[a]\r\nx=1\r\n");
+        QTest::newRow("backslash continuation") << QByteArray("[a]\nx=one\\\ntwo\ny=2\n") << QVariantMap{{"a/y", 3}}
+                                                << QByteArray("[a]\nx=one\\\ntwo\ny=3\n");
+        QTest::newRow("backslash continuation, changed") << QByteArray("[a]\rx=one\\\r\ntwo\ry=2\r") << x9
+                                                         << QByteArray("[a]\rx=9\ry=2\r");
+        QTest::newRow("quoted over two lines") << QByteArray("[a]\nx=\"one\ntwo\"\ny=2\n") << QVariantMap{{"a/y", 3}}
+                                               << QByteArray("[a]\nx=\"one\ntwo\"\ny=3\n");
+        QTest::newRow("quoted over two lines, removed") << QByteArray("[a]\r\nx=\"one\r\ntwo\" ; c\r\ny=2\r\n")
+                                                        << QVariantMap{{"a/x", QVariant()}} << QByteArray("[a]\r\ny=2\r\n");
+        QTest::newRow("comments") << QByteArray(";top\r[a]\r;x=0\rx=1 ;note\r") << QVariantMap{{"a/x", 2}, {"a/y", 3}}
+                                  << QByteArray(";top\r[a]\r;x=0\rx=2\ry=3\r");
+    }
+    void lineForms()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QVariantMap, changes);
+        QFETCH(QByteArray, after);
+        writeFile(path("p.bin"), before);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        IniFile file(path("p.bin"));
+        QVERIFY(!file.wasDamaged());
+        DiskSettings qt(path("p.bin"));
+        QStringList keys = qt->allKeys();
+        QCOMPARE(file.allKeys(), keys);
+        QMap<QString, QVariant> expected;
+        for (const QString &key : keys) {
+            QCOMPARE(file.value(key), qt.value(key));
+            expected.insert(key, qt.value(key));
+        }
+
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            if (it.value().isValid()) {
+                file.setValue(it.key(), it.value());
+                expected.insert(it.key(), it.value().toString());
+            } else {
+                file.remove(it.key());
+                expected.remove(it.key());
+            }
+        }
+        QVERIFY(file.sync());
+        QCOMPARE(fileBytes(path("p.bin")), after);
+        DiskSettings back(path("p.bin"));
+        QCOMPARE(back->allKeys().size(), expected.size());
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QCOMPARE(back.value(it.key()), it.value());
+        QVERIFY(!IniFile(path("p.bin")).wasDamaged());
+    }
+
+    // The shipped profile with its line breaks turned into CR or CR LF keeps every key
+    // through a change, and every byte but the changed line's.
+    void shippedProfileWithOtherLineBreaks_data()
+    {
+        QTest::addColumn<QByteArray>("eol");
+        QTest::newRow("CR") << QByteArray("\r");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+    }
+    void shippedProfileWithOtherLineBreaks()
+    {
+        QFETCH(QByteArray, eol);
+        QByteArray shipped = fileBytes(QStringLiteral(QUILLON_SOURCE_DIR "/data/setting/p1.bin"));
+        QVERIFY(shipped.contains("reportRate=3\n"));
+        const QByteArray converted = QByteArray(shipped).replace("\n", eol);
+        writeFile(path("p1.bin"), converted);
+        const QStringList keys = DiskSettings(path("p1.bin"))->allKeys();
+        QCOMPARE(keys.size(), 47);
+        IniFile file(path("p1.bin"));
+        QVERIFY(!file.wasDamaged());
+        file.setValue("mouse/reportRate", 1);
+        QVERIFY(file.sync());
+        QCOMPARE(fileBytes(path("p1.bin")), QByteArray(converted).replace("reportRate=3" + eol, "reportRate=1" + eol));
+        DiskSettings back(path("p1.bin"));
+        QCOMPARE(back->allKeys(), keys);
+        QCOMPARE(back.value("mouse/reportRate").toInt(), 1);
+    }
+
     // Another writer changed the file since it was read: our change goes on top of theirs.
     void changesMergeWithTheFileOnDisk()
     {
@@ -215,6 +318,43 @@ private slots:
         const IniFile reopened(path("p.bin"));
         QCOMPARE(reopened.wasDamaged(), !keptLine.isEmpty());
         QVERIFY(!QFile::exists(path("p.bin.damaged-2")));
+    }
+
+    // No room for the copy of a damaged file (a file-size limit stands in for a full disk):
+    // the file is not written, so the bytes the reader could not read are not lost, and the
+    // copy is tried again at the next write.
+    void damagedFileIsNotWrittenBeforeItsCopyExists()
+    {
+        QByteArray damaged = "[a]\nx=1\n";
+        for (int i = 0; i < 20; ++i)
+            damaged += "a line that the reader drops, with no equals sign\n";
+        writeFile(path("p.bin"), damaged);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 100;  // the new text fits, the copy does not
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &old); });
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("p.bin cannot be read completely; keeping a copy failed")));
+        IniFile file(path("p.bin"));
+        QVERIFY(file.wasDamaged());
+        file.setValue("a/x", 2);
+        QVERIFY(!file.sync());
+        QVERIFY2(file.errorString().contains(QStringLiteral("keeping a copy failed")), qPrintable(file.errorString()));
+        QCOMPARE(fileBytes(path("p.bin")), damaged);
+        QVERIFY(!QFile::exists(path("p.bin.damaged")));
+        QCOMPARE(file.value("a/x").toInt(), 1);  // what the file holds
+
+        // Room again: the copy is made first, then the change is written.
+        restore.dismiss();
+        setrlimit(RLIMIT_FSIZE, &old);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("its bytes were kept in .*p.bin.damaged$")));
+        file.setValue("a/x", 3);
+        QVERIFY(file.sync());
+        QCOMPARE(fileBytes(path("p.bin.damaged")), damaged);
+        QCOMPARE(DiskSettings(path("p.bin")).value("a/x").toInt(), 3);
     }
 
     void unreadableFileIsNeverWrittenOver()
