@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -343,7 +345,9 @@ QByteArray sectionHeader(const QString &section)
 QByteArray readRaw(const QString &path, bool *readable)
 {
     QFile f(path);
-    if (!f.exists()) {
+    // Missing - also behind a symbolic link that points nowhere yet - reads as empty.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) {
         *readable = true;
         return {};
     }

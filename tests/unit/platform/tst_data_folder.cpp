@@ -1,6 +1,7 @@
 // Choosing the working folder: beside the program when its modules/ is writable, otherwise the
 // per-user copy, completed from the installed modules/ without touching what the user has.
 #include "DataFolder.h"
+#include "FileSystem.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +17,8 @@ private slots:
     void userFolderIsAFile();
     void homeCannotBeWritten();
     void brokenAdditionKeepsTheUsersSettings();
+    void failedCopyIsNeverPutInPlace_data();
+    void failedCopyIsNeverPutInPlace();
 
 private:
     QString path(const QString &rel) const { return tmp->filePath(rel); }
@@ -118,6 +121,75 @@ void TestDataFolder::brokenAdditionKeepsTheUsersSettings()
     QVERIFY2(c.problem.contains("modules/i18n is not a folder"), qPrintable(c.problem));
     QCOMPARE(get("home/quillon/modules/setting/apConfig.bin"), QByteArray("user config"));
     QCOMPARE(get("home/quillon/modules/i18n"), QByteArray("a file where the language folder should be"));
+}
+
+namespace {
+
+// The system's calls, with one kind of call failing (no space) for the copy of p1.bin.
+class FailingCopy : public FileSystem
+{
+public:
+    explicit FailingCopy(QByteArray call) : call(std::move(call)) { FileSystem::install(this); }
+    ~FailingCopy() override { FileSystem::install(nullptr); }
+    int open(const QByteArray &path, int flags, mode_t mode) override
+    {
+        const int fd = FileSystem::open(path, flags, mode);
+        if (path.endsWith("/p1.bin.part"))
+            partFd = fd;
+        return fd;
+    }
+    ssize_t write(int fd, const char *data, size_t size) override
+    {
+        if (fd == partFd && call == "write")
+            return size > 4 ? FileSystem::write(fd, data, 4) : fail();  // a part, then no room
+        return FileSystem::write(fd, data, size);
+    }
+    int fsync(int fd) override { return fd == partFd && call == "fsync" ? fail() : FileSystem::fsync(fd); }
+    int close(int fd) override
+    {
+        const bool failing = fd == partFd && call == "close";
+        if (fd == partFd)
+            partFd = -1;
+        const int result = FileSystem::close(fd);
+        return failing ? fail() : result;
+    }
+
+private:
+    static int fail()
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+    QByteArray call;
+    int partFd = -1;
+};
+
+} // namespace
+
+// The per-user copy of a file whose write, sync or close fails is never renamed into place:
+// the next start finds the file missing (and copies it) rather than cut short.
+void TestDataFolder::failedCopyIsNeverPutInPlace_data()
+{
+    QTest::addColumn<QByteArray>("call");
+    QTest::newRow("write") << QByteArray("write");
+    QTest::newRow("fsync") << QByteArray("fsync");
+    QTest::newRow("close") << QByteArray("close");
+}
+void TestDataFolder::failedCopyIsNeverPutInPlace()
+{
+    QFETCH(QByteArray, call);
+    put("usr/share/quillon/modules/setting/p1.bin", "factory p1, long enough to be cut");
+    put("home/quillon/modules/setting/apConfig.bin", "user config");
+    {
+        FailingCopy failing(call);
+        const auto c = choose();
+        QCOMPARE(c.folder, path("home/quillon"));
+        QVERIFY2(c.problem.contains("cannot write " + path("home/quillon/modules/setting/p1.bin.part")), qPrintable(c.problem));
+    }
+    QVERIFY(!QFileInfo::exists(path("home/quillon/modules/setting/p1.bin")));
+    QVERIFY(!QFileInfo::exists(path("home/quillon/modules/setting/p1.bin.part")));
+    QCOMPARE(choose().problem, QString());
+    QCOMPARE(get("home/quillon/modules/setting/p1.bin"), QByteArray("factory p1, long enough to be cut"));
 }
 
 QTEST_GUILESS_MAIN(TestDataFolder)

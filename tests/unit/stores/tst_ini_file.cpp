@@ -5,6 +5,7 @@
 #include "IniFile.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -357,10 +358,81 @@ private slots:
         QCOMPARE(DiskSettings(path("p.bin")).value("a/x").toInt(), 3);
     }
 
+    // A settings file kept as a symbolic link (into a synced folder, say) stays a link: the
+    // file it points to gets the change, with its permissions, and no temporary file is left
+    // beside the link or the file.
+    void symbolicLinksAreWrittenThrough_data()
+    {
+        QTest::addColumn<QByteArray>("link");    // what p.bin points to
+        QTest::addColumn<QString>("realFile");   // the file that must change
+        QTest::newRow("relative") << QByteArray("synced/p.bin") << "synced/p.bin";
+        QTest::newRow("absolute") << QByteArray("@/synced/p.bin") << "synced/p.bin";
+        QTest::newRow("link to a link") << QByteArray("synced/hop.bin") << "synced/p.bin";
+        QTest::newRow("dangling") << QByteArray("synced/new.bin") << "synced/new.bin";
+    }
+    void symbolicLinksAreWrittenThrough()
+    {
+        QFETCH(QByteArray, link);
+        QFETCH(QString, realFile);
+        QDir().mkpath(path("synced"));
+        writeFile(path("synced/p.bin"), "[a]\nx=1\n");
+        QFile::setPermissions(path("synced/p.bin"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        QVERIFY(::symlink("p.bin", QFile::encodeName(path("synced/hop.bin")).constData()) == 0);
+        link.replace("@", QFile::encodeName(tmp->path()));
+        QVERIFY(::symlink(link.constData(), QFile::encodeName(path("p.bin")).constData()) == 0);
+        const auto before = QFileInfo(path(realFile)).exists() ? QFileInfo(path(realFile)).permissions() : QFileDevice::Permissions();
+
+        IniFile file(path("p.bin"));
+        file.setValue("a/x", 2);
+        QVERIFY2(file.sync(), qPrintable(file.errorString()));
+        QVERIFY(QFileInfo(path("p.bin")).isSymLink());
+        QCOMPARE(QFile::symLinkTarget(path("p.bin")), QFileInfo(link.startsWith('/') ? QString::fromUtf8(link) : path(QString::fromUtf8(link))).absoluteFilePath());
+        QCOMPARE(DiskSettings(path(realFile)).value("a/x").toInt(), 2);
+        if (before)
+            QCOMPARE(QFileInfo(path(realFile)).permissions(), before);
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".tmp-"), QStringList());
+        QCOMPARE(QDir(path("synced")).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".tmp-"), QStringList());
+    }
+
+    // A replaced file keeps the old one's permissions (a private file stays private), and the
+    // temporary files of writers killed before their rename are removed by the next write.
+    void replacementKeepsPermissionsAndRemovesStaleTemporaries()
+    {
+        writeFile(path("p.bin"), "[a]\nx=1\n");
+        QVERIFY(QFile::setPermissions(path("p.bin"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const auto privateFile = QFileInfo(path("p.bin")).permissions();
+        writeFile(path(".p.bin.tmp-Ab3xYz"), "[a]\nx=half");
+        writeFile(path(".q.bin.tmp-Ab3xYz"), "another file's");
+        IniFile file(path("p.bin"));
+        file.setValue("a/x", 2);
+        QVERIFY(file.sync());
+        QCOMPARE(QFileInfo(path("p.bin")).permissions(), privateFile);
+        QVERIFY(!QFile::exists(path(".p.bin.tmp-Ab3xYz")));
+        QVERIFY(QFile::exists(path(".q.bin.tmp-Ab3xYz")));
+        QCOMPARE(DiskSettings(path("p.bin")).value("a/x").toInt(), 2);
+    }
+
+    // Runs as an unprivileged user: as root, the test runs itself again under setpriv (a copy
+    // of this binary in a folder that user can reach).
     void unreadableFileIsNeverWrittenOver()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file");
+        if (::geteuid() == 0) {
+            QTemporaryDir bin;
+            const QString copy = bin.filePath(QStringLiteral("tst_ini_file"));
+            QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+            const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                             | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+            QVERIFY(QFile::setPermissions(bin.path(), all) && QFile::setPermissions(copy, all));
+            QProcess child;
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", copy,
+                                                    "unreadableFileIsNeverWrittenOver"});
+            QVERIFY2(child.waitForFinished(30000), "setpriv did not run");
+            const QByteArray out = child.readAll();
+            QVERIFY2(child.exitCode() == 0 && out.contains("PASS   : TestIniFile::unreadableFileIsNeverWrittenOver()"),
+                     out.constData());
+            return;
+        }
         writeFile(path("p.bin"), "[a]\nx=1\n");
         QFile::setPermissions(path("p.bin"), QFileDevice::WriteOwner);
         IniFile file(path("p.bin"));

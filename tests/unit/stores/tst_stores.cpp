@@ -3,6 +3,7 @@
 // started with --child).
 #include "DiskRead.h"
 #include "DpiSwitchTexts.h"
+#include "FileSystem.h"
 #include "IniFile.h"
 #include "GunStore.h"
 #include "LangStore.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +93,32 @@ QStringList inChild(const QStringList &args)
         out.append(v.toString());
     return out;
 }
+
+// The system's calls, except that the rename putting a file in place fails (no space) for the
+// n-th time (1-based) a target of one of the given names is replaced: {"p3.bin", {1, 2}} fails
+// the first two replacements of p3.bin.
+class FailingRenames : public FileSystem
+{
+public:
+    explicit FailingRenames(QMap<QString, QList<int>> failures) : failures(std::move(failures))
+    {
+        FileSystem::install(this);
+    }
+    ~FailingRenames() override { FileSystem::install(nullptr); }
+    int rename(const QByteArray &from, const QByteArray &to) override
+    {
+        const QString name = QFileInfo(QFile::decodeName(to)).fileName();
+        if (failures.value(name).contains(++counts[name])) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileSystem::rename(from, to);
+    }
+
+private:
+    QMap<QString, QList<int>> failures;
+    QMap<QString, int> counts;
+};
 
 } // namespace
 
@@ -358,6 +386,59 @@ private slots:
         QVERIFY(!store.modifyMacroNameUpdateProfile(QStringLiteral("Missing"), QStringLiteral("C"), p.list()));
         QCOMPARE(p.files[1]->value("mouseMacroKey/0").toString(), QStringLiteral("Missing"));
         QVERIFY(!QFile::exists(path("macro/C.bin")));
+    }
+
+    // A rename that fails at the third profile is undone: the bindings of the first two go
+    // back, the list and the old file stay, the new file goes. When the undo of the first
+    // profile fails too, that profile stays bound to the new name, so the new file and its
+    // list entry stay (no binding is left without its macro).
+    void macroRenameRollback_data()
+    {
+        QTest::addColumn<bool>("oneOperation");  // renameMacro, or the older modifyMacroNameUpdateProfile
+        QTest::addColumn<bool>("undoFails");
+        QTest::newRow("rename, undone") << true << false;
+        QTest::newRow("rename, undo fails") << true << true;
+        QTest::newRow("bindings only, undone") << false << false;
+        QTest::newRow("bindings only, undo fails") << false << true;
+    }
+    void macroRenameRollback()
+    {
+        QFETCH(bool, oneOperation);
+        QFETCH(bool, undoFails);
+        MacroStore store(dir);
+        NameListStore names(dir);
+        QVERIFY(store.createMacroIni(QStringLiteral("Old"), 0));
+        QVERIFY(store.saveMacroIni(QStringLiteral("Old"), {"1,A"}, 1));
+        QVERIFY(names.updataNameList(0, {"Other", "Old"}));
+        Profiles p = openProfiles();
+        for (int n = 0; n < 6; ++n) {
+            p.files[n]->setValue("mouseKeyMatrix/2", QVariantList{4, 0, 2, 0});
+            p.files[n]->setValue("mouseMacroKey/2", QStringLiteral("Old"));
+        }
+        p.syncAll();
+        const QByteArray oldFile = readAll(path("macro/Old.bin"));
+        {
+            // p3.bin cannot be replaced; with undoFails, neither can p1.bin a second time.
+            FailingRenames failing({{"p3.bin", {1, 2, 3}}, {"p1.bin", undoFails ? QList<int>{2} : QList<int>{}}});
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("p3.bin was not written"));
+            if (undoFails)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("p1.bin was not written"));
+            QVERIFY(oneOperation ? !store.renameMacro(QStringLiteral("Old"), QStringLiteral("New"), p.list())
+                                 : !store.modifyMacroNameUpdateProfile(QStringLiteral("Old"), QStringLiteral("New"), p.list()));
+        }
+        for (int n = 1; n <= 6; ++n) {
+            const QString bound = DiskSettings(path(QStringLiteral("setting/p%1.bin").arg(n))).value("mouseMacroKey/2").toString();
+            QCOMPARE(bound, n == 1 && undoFails ? QStringLiteral("New") : QStringLiteral("Old"));
+        }
+        QCOMPARE(readAll(path("macro/Old.bin")), oldFile);
+        QCOMPARE(QFile::exists(path("macro/New.bin")), undoFails);
+        if (undoFails)
+            QCOMPARE(readAll(path("macro/New.bin")), oldFile);
+        if (oneOperation)
+            QCOMPARE(strings(names.getNameList(0)), undoFails ? (QStringList{"Other", "Old", "New"}) : (QStringList{"Other", "Old"}));
+        QVERIFY(!QFile::exists(store.intentPath()));
+        QCOMPARE(listing(path("macro")), undoFails ? (QStringList{"New.bin", "Old.bin"}) : QStringList{"Old.bin"});
+        QCOMPARE(listing(path("setting")).filter(".tmp-"), QStringList());
     }
 
     void macroUnbind()
