@@ -122,10 +122,11 @@ Choice choose(const QString &programFolder, const QString &installedModules, con
 
     QString problem;
     const QFileInfo user(userFolder);
+    const bool fresh = !QFileInfo::exists(userFolder + QLatin1Char('/') + modules);
     if (user.exists() && !user.isDir())
         problem = QStringLiteral("%1 is not a folder").arg(userFolder);
     else if (complete(source, userFolder + QLatin1Char('/') + modules, &problem))
-        return {userFolder, QString()};
+        return {userFolder, QString(), fresh};
 
     // The user's settings stay in use if there are any; otherwise run on the installed data,
     // which this run cannot change.
@@ -137,7 +138,7 @@ Choice choose(const QString &programFolder, const QString &installedModules, con
                              userHasSettings ? QString() : QStringLiteral(", settings will not be kept"))};
 }
 
-QString enter()
+QString enter(bool *firstRun)
 {
     const QString program = QCoreApplication::applicationDirPath();
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -147,6 +148,8 @@ QString enter()
                                  dataHome + QStringLiteral("/quillon"));
     if (!choice.problem.isEmpty())
         qWarning().noquote() << choice.problem;
+    if (firstRun)
+        *firstRun = choice.firstRun;
     QDir::setCurrent(choice.folder);
     return choice.folder;
 }

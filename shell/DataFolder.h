@@ -13,6 +13,7 @@ struct Choice
 {
     QString folder;   // the working folder (holds modules/)
     QString problem;  // one line saying what went wrong; empty when all is well
+    bool firstRun = false;  // the user's copy was made by this call (an installed program's first start)
 };
 
 // programFolder: the executable's folder; installedModules: the installation's pristine
@@ -20,7 +21,8 @@ struct Choice
 Choice choose(const QString &programFolder, const QString &installedModules, const QString &userFolder);
 
 // For the running program: chooses from its own location and XDG_DATA_HOME, writes the problem
-// (if any) as one warning line, and makes the folder the working directory.
-QString enter();
+// (if any) as one warning line, and makes the folder the working directory. firstRun, if
+// given, says whether this start made the user's copy.
+QString enter(bool *firstRun = nullptr);
 
 } // namespace DataFolder

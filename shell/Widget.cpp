@@ -1,6 +1,10 @@
 #include "Widget.h"
 
+#include "Autostart.h"
 #include "DebugMessage.h"
+#include "DesktopSession.h"
+#include "LangStore.h"
+#include "NoMouseView.h"
 #include "DeviceMonitor.h"
 #include "DeviceTable.h"
 #include "Ui_Controler.h"
@@ -36,7 +40,7 @@ const char *const menuStyle =
     "QMenu::icon { padding-left: 2px; padding-right: 2px; } ";
 }
 
-Widget::Widget(QWidget *parent) : QWidget(parent)
+Widget::Widget(QWidget *parent) : QWidget(parent), trayHost(DesktopSession::trayAvailable())
 {
     hid.owner = this;
 
@@ -61,6 +65,7 @@ Widget::~Widget()
     hid.stopNotify();
     // The loop reads through the link; it must be over before the link goes.
     hid.waitNotifyFinished();
+    delete noMouse;
     uiControler->deleteLater();
 }
 
@@ -77,19 +82,56 @@ void Widget::showCopyDataBox(const QString &text)
     box.exec();
 }
 
+void Widget::setNoMouseReason(const QString &reason)
+{
+    if (!noMouse)
+        noMouse = new NoMouseView(view());
+    noMouse->setReason(reason);
+}
+
 void Widget::setupTrayIcon()
 {
     trayIcon = new QSystemTrayIcon(this);
+    startAtLogin = new QAction(QStringLiteral("Start at login"), this);
+    startAtLogin->setObjectName(QStringLiteral("startAtLogin"));
+    startAtLogin->setCheckable(true);
+    connect(startAtLogin, &QAction::triggered, this, &Widget::setStartAtLogin);
     auto *quit = new QAction(tr("Quit (&Q)"), this);
     connect(quit, &QAction::triggered, this, &Widget::exitSYS);
     auto *menu = new QMenu(this);
+    menu->addAction(startAtLogin);
     menu->addAction(quit);
+    // The entry may change outside the program, and the language in the settings dialog.
+    connect(menu, &QMenu::aboutToShow, this, &Widget::updateTrayMenu);
+    updateTrayMenu();
     menu->setStyleSheet(QString::fromLatin1(menuStyle));
     trayIcon->setContextMenu(menu);
     trayIcon->setToolTip(QStringLiteral("ORVANE QUILLON MOUSE Q88"));
     trayIcon->setIcon(QIcon(QStringLiteral("./modules/img/logo.ico")));
     connect(trayIcon, &QSystemTrayIcon::activated, this, &Widget::trayIconActivated);
     trayIcon->setVisible(true);
+}
+
+void Widget::updateTrayMenu()
+{
+    // The language the page uses, as the settings dialog leaves it.
+    QString language = view() ? view()->getGlobalData(QStringLiteral("common/language")).toString() : QString();
+    if (language.isEmpty())
+        language = QStringLiteral("English");
+    const QStringList texts = LangStore().getLangStrings(QStringLiteral("tray"), language);
+    startAtLogin->setText(!texts.isEmpty() && !texts[0].isEmpty() ? texts[0] : QStringLiteral("Start at login"));
+    startAtLogin->setChecked(Autostart::enabled());
+}
+
+void Widget::setStartAtLogin(bool on)
+{
+    QString error;
+    const QString program = Autostart::programForEntry(QCoreApplication::applicationFilePath());
+    if (!Autostart::setEnabled(on, program, &error))
+        qWarning().noquote() << "quillon: the autostart entry" << Autostart::entryPath()
+                             << "could not be" << (on ? "written:" : "removed:") << error;
+    startAtLogin->setChecked(Autostart::enabled());
+    qCDebug(lcShell) << "start at login" << startAtLogin->isChecked();
 }
 
 void Widget::deviceChangeNotified()
@@ -113,7 +155,7 @@ void Widget::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
 
 void Widget::receiveMessage(QString)
 {
-    if (deviceConnected)
+    if (deviceConnected || keepsWindowWithoutMouse())
         requestRestore();
 }
 
@@ -125,8 +167,9 @@ void Widget::requestRestore()
 
 void Widget::restoreWindow()
 {
-    // Posted while a mouse was connected; a check may have found it gone since.
-    if (!deviceConnected)
+    // Posted while a mouse was connected; a check may have found it gone since. Without a tray
+    // the window is up anyway, with or without a mouse.
+    if (!deviceConnected && !keepsWindowWithoutMouse())
         return;
     if (isMinimized())
         showNormal();
@@ -168,6 +211,8 @@ void Widget::checkDevice()
         if (hiddenForNoMouse)
             setVisible(true);
         hiddenForNoMouse = false;
+        if (noMouse)
+            noMouse->setShown(false);
         deviceConnected = true;
         trayIcon->showMessage(QStringLiteral("Info"), QStringLiteral("Detect Device"),
                               QSystemTrayIcon::Information, 10000);
@@ -188,8 +233,19 @@ void Widget::checkDevice()
     } else {
         debugMessage("Device DisConnect");
         deviceConnected = false;
-        hiddenForNoMouse = hiddenForNoMouse || isVisible();
-        setVisible(false);
+        if (keepsWindowWithoutMouse()) {
+            // Nothing else on screen would say the program runs: the window stays, saying why
+            // it has nothing to show.
+            if (!noMouse)
+                noMouse = new NoMouseView(view());
+            noMouse->setShown(true);
+            if (!isVisible())
+                setVisible(true);
+            hiddenForNoMouse = false;
+        } else {
+            hiddenForNoMouse = hiddenForNoMouse || isVisible();
+            setVisible(false);
+        }
         // A loop left running from an earlier connect would watch a mouse that no longer
         // answers and, while it runs, keep every device notification from starting a check.
         hid.stopNotify();

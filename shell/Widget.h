@@ -9,6 +9,8 @@
 class Ui_Controler;
 class DeviceMonitor;
 class myQQuickView;
+class NoMouseView;
+class QAction;
 
 // Set by checkDevice(): a mouse answered. Restore requests are honoured only while it is true.
 extern bool deviceConnected;
@@ -38,6 +40,20 @@ public:
 
     myQQuickView *view() const;
 
+    // Without a tray host the window is the only sign of the program: it stays up while no
+    // mouse answers, showing the "no mouse connected" page, and a second start raises it.
+    bool keepsWindowWithoutMouse() const { return !trayHost; }
+    bool trayHost;  // a tray host was there at start
+    NoMouseView *noMouseView() const { return noMouse; }
+    // Why the mouse cannot be used when more is known than "not there" (for example no
+    // permission to open its nodes): the no-mouse page says it; "" for the plain hint.
+    void setNoMouseReason(const QString &reason);
+
+    // The tray menu's "Start at login": checked while the user's autostart entry is in force.
+    QAction *startAtLoginAction() const { return startAtLogin; }
+    // Writes or removes the entry; the action shows what is on disk afterwards.
+    void setStartAtLogin(bool on);
+
     // The warning box of a copy-data message: modal, titled like the window, Ok only, and the
     // other process's text shown as plain text (never as markup). Returns once it is closed.
     void showCopyDataBox(const QString &text);
@@ -65,8 +81,11 @@ public slots:
 
 private:
     void setupTrayIcon();
+    void updateTrayMenu();
     void requestRestore();
     void restoreWindow();
 
     DeviceMonitor *deviceMonitor = nullptr;
+    NoMouseView *noMouse = nullptr;
+    QAction *startAtLogin = nullptr;
 };

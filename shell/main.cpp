@@ -1,13 +1,20 @@
+#include "CommandLine.h"
 #include "DataFolder.h"
 #include "DesktopSession.h"
+#include "Autostart.h"
 #include "InputHook.h"
+#include "QuitSignals.h"
 #include "SingleApplication.h"
 #include "Widget.h"
 #include "myQQuickView.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+
+#include <cstdio>
 
 namespace {
 // Captured input goes to the QML pages; the forwarders queue it, so the capture returns at once.
@@ -39,6 +46,15 @@ void copyDataReceived(const CopyDataRecord &record, void *context)
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<QString> text = CommandLine::informationRequested(argc, argv)) {
+        std::fputs(text->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    // Quiet on a normal start: the device and link lines of the default category are debug
+    // output, shown only when QT_LOGGING_RULES (which takes precedence) asks for them.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+
     // The page is flat images and text: the software renderer shows the first frame sooner and
     // needs far less memory than OpenGL. QT_QUICK_BACKEND still chooses otherwise.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
@@ -54,10 +70,19 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);
 
     // Every data path is relative to the program's folder, or, installed, to the user's copy.
-    DataFolder::enter();
+    bool firstRun = false;
+    DataFolder::enter(&firstRun);
+    // An installed program's first start for this user: start at login from now on, into the
+    // tray; the tray menu's "Start at login" takes it back.
+    if (firstRun && !QFileInfo::exists(Autostart::entryPath())) {
+        QString error;
+        if (!Autostart::setEnabled(true, Autostart::programForEntry(QCoreApplication::applicationFilePath()), &error))
+            qWarning().noquote() << "quillon: no autostart entry:" << error;
+    }
 
     auto *window = new Widget;
     QObject::connect(&app, &SingleApplication::messageReceived, window, &Widget::receiveMessage);
+    QuitSignals::install(window, [window] { window->exitSYS(); });
 
     // Without an X11 display there is no capture; the program runs on without it.
     InputHook inputHook(false, {createInputCapture, createCopyDataChannel});

@@ -183,7 +183,7 @@ class Session:
         env = self.x_env()
         env.update({
             "QT_QPA_PLATFORM": "xcb",
-            "QT_LOGGING_RULES": "quillon.*.debug=true",
+            "QT_LOGGING_RULES": "default.debug=true;quillon.*.debug=true",
             "LD_LIBRARY_PATH": os.path.join(self.build, "emulator"),
             "QUILLON_EMU_CONFIG": self.emu_ini,
             "QUILLON_EMU_LOG": self.emu_log,

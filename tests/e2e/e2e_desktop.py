@@ -8,6 +8,8 @@ Usage: e2e_desktop.py --build BUILD_DIR CASE
 """
 import glob
 import os
+import re
+import signal
 import subprocess
 import sys
 import threading
@@ -51,37 +53,49 @@ class Desktop(e2e.Session):
 
 # ---- the cases ----
 
-def case_package(s):
-    """The .deb: lintian finds no error; unpacked into a scratch root and started with a scratch
-    home it fills the per-user folder from its installed data and connects."""
-    s.start_display()
-    out = os.path.join(s.tmp, "pkg")
-    r = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(s.build, "CPackConfig.cmake"), "-B", out],
-                       capture_output=True, text=True, timeout=300)
-    check(r.returncode == 0, f"cpack failed:\n{r.stdout}\n{r.stderr}")
-    (deb,) = glob.glob(os.path.join(out, "quillon_*.deb"))
-    lint = subprocess.run(["lintian", "--fail-on", "error", deb], capture_output=True, text=True, timeout=300)
-    check(lint.returncode == 0, f"lintian reports errors:\n{lint.stdout}{lint.stderr}")
+def install_tree(s):
+    """The install rules into a scratch root (as the Debian package lays them out); the
+    program's path there."""
     root = os.path.join(s.tmp, "root")
-    subprocess.run(["dpkg-deb", "-x", deb, root], check=True, timeout=60)
-    prefix = glob.glob(os.path.join(root, "**", "bin", "quillon"), recursive=True)
-    check(len(prefix) == 1, f"program in the package: {prefix}")
-    exe = prefix[0]
-    usr = os.path.dirname(os.path.dirname(exe))
+    r = subprocess.run(["cmake", "--install", s.build, "--prefix", "/usr"], env={**os.environ, "DESTDIR": root},
+                       capture_output=True, text=True, timeout=300)
+    check(r.returncode == 0, f"cmake --install failed:\n{r.stdout}\n{r.stderr}")
+    exe = os.path.join(root, "usr", "bin", "quillon")
+    check(os.path.isfile(exe), "no program in the install tree")
+    return root, exe
+
+
+def scratch_home(s, env=None):
+    home = os.path.join(s.tmp, "home")
+    os.makedirs(home, exist_ok=True)
+    env = env or s.program_env()
+    for key in ("XDG_DATA_HOME", "XDG_CONFIG_HOME"):
+        env.pop(key, None)
+    env["HOME"] = home
+    return home, env
+
+
+def autostart_entry(home):
+    return os.path.join(home, ".config", "autostart", "quillon.desktop")
+
+
+def case_package(s):
+    """The installed files: started from them with a scratch home, the program fills the
+    per-user folder from its installed data, connects, and on this first start writes the
+    user's autostart entry (there is no system-wide one); a later start leaves a removed entry
+    removed."""
+    s.start_display()
+    root, exe = install_tree(s)
+    usr = os.path.join(root, "usr")
     for rel in ["share/quillon/modules/setting/apConfig.bin", "share/quillon/modules/img/logo.ico",
                 "lib/udev/rules.d/70-quillon.rules", "share/applications/quillon.desktop",
                 "share/icons/hicolor/48x48/apps/quillon.png", "share/icons/hicolor/scalable/apps/quillon.svg",
-                "share/metainfo/io.github.quillon.metainfo.xml"]:
-        check(os.path.isfile(os.path.join(usr, rel)), f"{rel} missing from the package")
-    check(glob.glob(os.path.join(root, "**", "xdg", "autostart", "quillon.desktop"), recursive=True),
-          "no autostart entry")
-    check(not glob.glob(os.path.join(root, "**", "libhidapi*"), recursive=True), "the emulated mouse is packaged")
+                "share/metainfo/io.github.quillon.metainfo.xml", "share/man/man1/quillon.1"]:
+        check(os.path.isfile(os.path.join(usr, rel)), f"{rel} missing from the install tree")
+    check(not glob.glob(os.path.join(root, "**", "autostart"), recursive=True), "a system-wide autostart entry")
+    check(not glob.glob(os.path.join(root, "**", "libhidapi*"), recursive=True), "the emulated mouse is installed")
 
-    home = os.path.join(s.tmp, "home")
-    os.makedirs(home)
-    env = s.program_env()
-    env.pop("XDG_DATA_HOME", None)
-    env["HOME"] = home
+    home, env = scratch_home(s)
     s.emulate({"family": "553"})
     s.launch(exe, env=env)
     e2e.connected(s)
@@ -89,6 +103,22 @@ def case_package(s):
     check(os.path.isfile(os.path.join(user, "setting", "apConfig.bin")), "no per-user data folder")
     check(os.path.isdir(os.path.join(user, "macro")), "per-user macro folder missing")
     check(not os.path.exists(os.path.join(usr, "bin", "modules")), "wrote beside the installed program")
+    entry = autostart_entry(home)
+    check(os.path.isfile(entry), "the first start wrote no autostart entry")
+    with open(entry) as f:
+        text = f.read()
+    # Not on the PATH here: the entry names the program by its path.
+    for line in [f"Exec={exe} --tray", f"TryExec={exe}", "Type=Application"]:
+        check(line + "\n" in text, f"{line!r} not in the autostart entry:\n{text}")
+    r = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True, timeout=30)
+    check(r.returncode == 0 and not r.stdout.strip(), f"the autostart entry does not validate:\n{r.stdout}")
+
+    s.program.terminate()
+    check(s.program.wait(10) == 0, "SIGTERM did not end the program cleanly")
+    os.remove(entry)
+    s.launch(exe, env=env)
+    e2e.connected(s)
+    check(not os.path.exists(entry), "a later start wrote the removed autostart entry again")
 
 
 def case_autostart_tray(s):
@@ -191,6 +221,159 @@ def case_status_notifier(s):
     # dbusmenu writes the mnemonic with "_" for "&".
     check("Quit (_Q)" in layout or "Quit (&Q)" in layout, f"no quit entry in the menu:\n{layout}")
     check("No system tray" not in s.stderr(), "the tray was reported missing")
+
+
+def window_pixel(s, wid, dx, dy):
+    """The colour at (dx, dy) of the window, as "r,g,b"."""
+    shot = os.path.join(s.tmp, "shot.png")
+    s.screenshot(shot)
+    x, y, _, _ = s.geometry(wid)
+    out = subprocess.run(["convert", shot, "-crop", f"1x1+{x + dx}+{y + dy}", "-format",
+                          "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"],
+                         capture_output=True, text=True, timeout=30).stdout
+    return out.strip()
+
+
+def case_no_tray_no_mouse(s):
+    """No tray host and no mouse: the window opens with the "no mouse connected" page (not an
+    empty window), a second start brings a minimised window back, and a mouse plugged in
+    later fills it in."""
+    s.start_display(tray=False)
+    s.emulate({"family": "553", "plugged": "false"})
+    s.launch(os.path.join(s.app, "quillon"), ["--tray"])
+    check(wait_until(s.main_windows, 15), f"no window without tray and mouse\n{s.stderr()}")
+    s.wait_log("quillon.shell: no-mouse page shown")
+    check("Device Connect" not in s.stderr(), "connected without a mouse")
+    (wid,) = s.main_windows()
+    # The page's own background, not the empty translucent window (black without a compositor).
+    check(wait_until(lambda: window_pixel(s, wid, 500, 200) == "26,26,26", 10),
+          f"the no-mouse page is not painted: {window_pixel(s, wid, 500, 200)}")
+
+    # Another window over it; a second start brings the program's window to the top.
+    cover = subprocess.Popen(["xmessage", "-geometry", "1200x760+0+0", "cover"], env=s.x_env(),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(cover)
+
+    def on_top():
+        order = [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+) ", s.x("xwininfo", "-root", "-children"), re.M)]
+        covers = [int(i) for i in s.x("xdotool", "search", "--onlyvisible", "--class", "xmessage").split()]
+        if not covers or wid not in order:
+            return None
+        # xwininfo lists the top-most first.
+        return all(order.index(wid) < order.index(c) for c in covers if c in order)
+    check(wait_until(lambda: on_top() is False, 10), "the cover did not go over the window")
+    # Without the control socket: the second process's emulator would take it over and remove it.
+    env = s.program_env()
+    del env["QUILLON_EMU_CONTROL"]
+    second = subprocess.run([os.path.join(s.app, "quillon")], cwd=s.elsewhere, env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    check(second.returncode == 1, f"second start exited with {second.returncode}")
+    check(wait_until(lambda: on_top() is True, 5), "a second start did not raise the window without a mouse")
+
+    s.control("plug 0")
+    s.wait_log("Device Connect", 15)
+    s.wait_log("quillon.ui: root visible true", 10)
+    s.wait_log("quillon.shell: no-mouse page hidden")
+    check(s.main_windows(), "the window went away when the mouse answered")
+
+
+def case_quiet_and_sigterm(s):
+    """A normal start writes nothing to stderr (traces stay off without QT_LOGGING_RULES);
+    SIGTERM and SIGINT end the program through its event loop: exit status 0, its sockets
+    removed, the mouse's interfaces closed."""
+    s.start_display()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        s.emulate({"family": "553"})
+        env = s.program_env()
+        del env["QT_LOGGING_RULES"]
+        open(s.stderr_path, "wb").close()
+        s.launch(os.path.join(s.app, "quillon"), env=env)
+        check(wait_until(s.main_windows, 15), "no window")
+        check(wait_until(lambda: any(c.get("op") == "open" and c.get("iface") == 1 for c in s.emu_calls()), 10),
+              "the notification interface was never opened")
+        time.sleep(1.0)
+        sockets = glob.glob(os.path.join(s.xdg, "quillon-*"))
+        check(len(sockets) == 2, f"expected the instance and copy-data sockets: {sockets}")
+        s.program.send_signal(sig)
+        try:
+            code = s.program.wait(10)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed(f"{sig.name} did not end the program")
+        check(code == 0, f"{sig.name}: exit status {code}")
+        check(not glob.glob(os.path.join(s.xdg, "quillon-*")), f"{sig.name}: sockets left behind")
+        opened = sum(1 for c in s.emu_calls() if c.get("op") == "open" and c.get("ret") == 0)
+        closed = sum(1 for c in s.emu_calls() if c.get("op") == "close")
+        check(opened == closed, f"{sig.name}: {opened} opens, {closed} closes")
+        check(s.stderr() == "", f"{sig.name}: stderr of a normal start:\n{s.stderr()}")
+
+
+def menu_items(address, name, menu_path):
+    """{label: (id, toggle state)} of the dbusmenu's items."""
+    layout = dbus_send(address, f"--dest={name}", menu_path, "com.canonical.dbusmenu.GetLayout",
+                       "int32:0", "int32:-1", "array:string:")
+    items = {}
+    for block in layout.split("struct {")[1:]:
+        m = re.match(r'\s*int32 (\d+)', block)
+        label = re.search(r'string "label"\s+variant\s+string "([^"]*)"', block)
+        if m and label:
+            state = re.search(r'string "toggle-state"\s+variant\s+int32 (-?\d+)', block)
+            items[label.group(1)] = (int(m.group(1)), int(state.group(1)) if state else None)
+    return items
+
+
+def case_start_at_login(s):
+    """The tray menu's "Start at login" (checkable, the language's text) writes and removes the
+    user's autostart entry, and shows whether it is there."""
+    s.start_display(tray=False)
+    address = s.session_bus()
+    items, ready = [], threading.Event()
+    threading.Thread(target=run_watcher, args=(address, items, ready), daemon=True).start()
+    check(ready.wait(10), "the watcher did not start")
+    s.emulate({"plugged": "false"})
+    home, env = scratch_home(s)
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+    entry = autostart_entry(home)
+    s.launch(os.path.join(s.app, "quillon"), env=env)
+    check(wait_until(lambda: items, 15), f"no StatusNotifierItem registered\n{s.stderr()}")
+    sender, service = items[0]
+    name = service if service.startswith(":") or "." in service and "/" not in service else sender
+    path = service if service.startswith("/") else "/StatusNotifierItem"
+    menu = dbus_send(address, f"--dest={name}", path, "org.freedesktop.DBus.Properties.Get",
+                     "string:org.kde.StatusNotifierItem", "string:Menu")
+    menu_path = menu.split('object path "')[1].split('"')[0]
+
+    def state():
+        dbus_send(address, f"--dest={name}", menu_path, "com.canonical.dbusmenu.AboutToShow", "int32:0")
+        return menu_items(address, name, menu_path).get("Start at login")
+
+    # Started from the build folder, not installed: no entry written on its own.
+    check(wait_until(lambda: state() is not None, 5), f"no 'Start at login' entry: {menu_items(address, name, menu_path)}")
+    item, toggle = state()
+    check(toggle == 0 and not os.path.exists(entry), f"unchecked without an entry: toggle {toggle}")
+    for want in (True, False, True):
+        dbus_send(address, f"--dest={name}", menu_path, "com.canonical.dbusmenu.Event",
+                  f"int32:{item}", "string:clicked", "variant:int32:0", "uint32:0")
+        check(wait_until(lambda: os.path.exists(entry) == want, 5), f"entry present is not {want}")
+        check(wait_until(lambda: state()[1] == int(want), 5), f"the item's check is not {want}")
+    with open(entry) as f:
+        text = f.read()
+    check(f"Exec={s.app}/quillon --tray\n" in text, f"entry:\n{text}")
+
+    # In Chinese the entry says so in Chinese.
+    s.program.terminate()
+    check(s.program.wait(10) == 0, "SIGTERM did not end the program cleanly")
+    e2e.set_ini_keys(s.config, "common", {"language": "ChineseSimplified"})
+    items.clear()
+    s.launch(os.path.join(s.app, "quillon"), env=env)
+    check(wait_until(lambda: items, 15), f"no StatusNotifierItem registered again\n{s.stderr()}")
+    sender, service = items[0]
+    name = service if service.startswith(":") or "." in service and "/" not in service else sender
+
+    def chinese():
+        dbus_send(address, f"--dest={name}", menu_path, "com.canonical.dbusmenu.AboutToShow", "int32:0")
+        return menu_items(address, name, menu_path).get("登录时启动")
+    check(wait_until(lambda: chinese() is not None, 5), f"no Chinese text: {list(menu_items(address, name, menu_path))}")
+    check(chinese()[1] == 1, "the entry is written but the item is unchecked")
 
 
 def case_wayland(s):

@@ -218,7 +218,7 @@ class Program:
                 os.chown(os.path.join(root, name), USER_ID, USER_ID)
         env = {"PATH": "/usr/bin:/bin", "HOME": "/home/user", "DISPLAY": display.name,
                "XDG_RUNTIME_DIR": xdg, "QT_QPA_PLATFORM": "xcb", "QT_QUICK_BACKEND": "software",
-               "QT_LOGGING_RULES": "quillon.*.debug=true"}
+               "QT_LOGGING_RULES": "default.debug=true;quillon.*.debug=true"}
         self.stderr_path = os.path.join(tmp, "quillon.stderr")
         self._stderr = open(self.stderr_path, "wb")
         self.proc = subprocess.Popen([os.path.join(self.app, "quillon")], cwd="/", env=env,

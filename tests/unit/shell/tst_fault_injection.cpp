@@ -205,6 +205,7 @@ private slots:
                 w.reset();
                 writeTable(encode);
                 w = std::make_unique<Widget>();
+                w->trayHost = true;  // the window hides without a mouse, as in a desktop with a tray
                 w->hid.bulkReadTimeoutMs = 5;     // real time spent waiting for a record that never comes
                 w->hid.notifyReadTimeoutMs = 10;  // and for a stopped loop to notice
                 w->hid.setDelayFunction([this](int ms) {

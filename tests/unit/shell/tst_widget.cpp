@@ -6,6 +6,7 @@
 #include "Widget.h"
 #include "emulator.h"
 #include "myQQuickView.h"
+#include "NoMouseView.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -100,9 +101,11 @@ class WidgetTest : public QObject
                 {"reportLength", "32"}, {"isEncode", "false"}, {"sCode", "725194"}};
     }
 
-    std::unique_ptr<Widget> makeWidget()
+    // trayHost: whether the desktop has a tray (the offscreen platform has none of its own).
+    std::unique_ptr<Widget> makeWidget(bool trayHost = true)
     {
         auto w = std::make_unique<Widget>();
+        w->trayHost = trayHost;
         w->hid.setDelayFunction([](int) {});
         w->showNormal();
         return w;
@@ -144,8 +147,10 @@ private slots:
         QVERIFY(!w->trayIcon->icon().isNull());
         QMenu *menu = w->trayIcon->contextMenu();
         QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 1);
-        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Quit (&Q)"));
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions()[0], w->startAtLoginAction());
+        QVERIFY(w->startAtLoginAction()->isCheckable());
+        QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Quit (&Q)"));
         QCOMPARE(menu->styleSheet(),
                  QStringLiteral("QMenu { border: 1px solid rgb(100, 100, 100); background: rgb(68, 69, 73); } "
                                 "QMenu::item { height: 22px; padding: 0px 25px 0px 20px; } "
@@ -349,6 +354,51 @@ private slots:
         deviceConnected = false;
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
+    }
+
+    // Without a tray the window is the only sign of the program: it stays up without a mouse,
+    // showing the no-mouse page in the configured language, and a restore request brings it
+    // back whether a mouse is there or not.
+    void withoutTrayTheWindowStaysAndSaysNoMouse()
+    {
+        emulate("[device0]\nplugged=false\n");
+        deviceTable({mouseEntry()});
+        auto w = makeWidget(false);
+        w->checkDevice();
+        QVERIFY(w->isVisible());
+        QVERIFY(w->noMouseView() && w->noMouseView()->shown());
+        QQuickItem *page = w->noMouseView()->item();
+        QCOMPARE(page->property("titleText").toString(), QStringLiteral("No mouse connected"));
+        QVERIFY(page->property("hintText").toString().contains("Plug in"));
+        // It lies over the main page, which stays hidden until a mouse answers.
+        QVERIFY(!w->view()->rootObject()->isVisible());
+        QVERIFY(page->z() > w->view()->rootObject()->z());
+
+        w->hide();
+        w->receiveMessage(QString());
+        QCoreApplication::processEvents();
+        QVERIFY(w->isVisible());
+
+        // Why the mouse cannot be used, when the program knows.
+        w->setNoMouseReason(QStringLiteral("No permission to open /dev/hidraw3"));
+        QCOMPARE(page->property("hintText").toString(), QStringLiteral("No permission to open /dev/hidraw3"));
+        w->setNoMouseReason(QString());
+
+        // In Chinese, shown again after a connect and a removal.
+        w->view()->setGlobalData(QStringLiteral("common/language"), QStringLiteral("ChineseSimplified"));
+        emulate("[device0]\nplugged=true\n");
+        w->checkDevice();
+        QVERIFY(deviceConnected);
+        QVERIFY(!w->noMouseView()->shown());
+        QVERIFY(w->isVisible());
+        w->hid.stopNotify();
+        w->hid.waitNotifyFinished();
+        emulate("[device0]\nplugged=false\n");
+        w->checkDevice();
+        QVERIFY(w->isVisible());
+        QVERIFY(w->noMouseView()->shown());
+        QCOMPARE(page->property("titleText").toString(), QString::fromUtf8("未连接鼠标"));
+        w->view()->setGlobalData(QStringLiteral("common/language"), QStringLiteral("English"));
     }
 
     void deviceNotificationsLeadToOneCheckAfterTheLast()

@@ -201,7 +201,7 @@ private slots:
         QFETCH(QString, language);
         const QList<QPair<QString, int>> groups{{"main", 15}, {"macroEditor", 20}, {"systemSetting", 15},
                                                 {"gunControl", 10}, {"profile", 20}, {"keyCode", 133},
-                                                {"other", 8}};
+                                                {"other", 8}, {"noMouse", 2}, {"tray", 1}};
         LangStore store(modules);
         QSettings file(store.langFilePath(language), QSettings::IniFormat);
         QCOMPARE(file.status(), QSettings::NoError);
