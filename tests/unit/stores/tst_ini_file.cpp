@@ -425,6 +425,20 @@ private slots:
             QVERIFY(QFile::setPermissions(bin.path(), all) && QFile::setPermissions(copy, all));
             QProcess child;
             child.setProcessChannelMode(QProcess::MergedChannels);
+            // A sanitizer's suppressions file must be readable by that user too.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            QStringList lsan = env.value(QStringLiteral("LSAN_OPTIONS")).split(u':', Qt::SkipEmptyParts);
+            for (QString &option : lsan) {
+                if (option.startsWith(QLatin1String("suppressions="))) {
+                    const QString supp = bin.filePath(QStringLiteral("lsan.supp"));
+                    QFile::copy(option.mid(13), supp);
+                    QFile::setPermissions(supp, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+                    option = QStringLiteral("suppressions=") + supp;
+                }
+            }
+            if (!lsan.isEmpty())
+                env.insert(QStringLiteral("LSAN_OPTIONS"), lsan.join(u':'));
+            child.setProcessEnvironment(env);
             child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", copy,
                                                     "unreadableFileIsNeverWrittenOver"});
             QVERIFY2(child.waitForFinished(30000), "setpriv did not run");
