@@ -578,6 +578,14 @@ class Walk(e2e_page.PageSession):
                     out.append(f"effect in record 1 {rec[71:74].hex()} != {triple.hex()} for {light}")
                 if bytes.fromhex(st["profiles"][0])[24:48] != set_a:
                     out.append("colours in record 0 differ from the profile's")
+        # Every stored macro binding names a macro of the list, whose file exists.
+        macros = name_list(f["names"], "macro", "macroName")
+        for k, e in enumerate(entries):
+            if e[0] == 4:
+                name = self.macro_name(f, e[2])
+                if name not in macros or not os.path.exists(self.macro_file(name)):
+                    out.append(f"button {k + 1} of profile {number} is bound to macro {name!r}, "
+                               f"which is not one of {macros}")
         if st["violations"]:
             out.append(f"the mouse saw {st['violations']} protocol violations: {st['lastViolation']}")
         if full_lists:
@@ -585,6 +593,13 @@ class Walk(e2e_page.PageSession):
             if titles != [n for n, _ in rows]:
                 out.append(f"title-bar list {titles} != stored rows {rows}")
         return out
+
+    def saved(self):
+        """What the current profile file holds of the panels that "Save" writes."""
+        f = self.files()
+        return {"number": f["number"], "keys": self.entries(f),
+                "dpi": (self.stored(f, "mouse", "currentDpiCount"), self.stored(f, "mouse", "dpiValueArray")),
+                "light": (self.stored(f, "mouse", "lightValue"), self.stored(f, "mouse", "colorValue"))}
 
     def check_views(self, timeout=3.0, full_lists=False):
         self.wait_idle()
@@ -885,6 +900,21 @@ def random_action(rng, family):
     return (kind, [])
 
 
+def unsaved_kept(before, after, kind, args):
+    """The panels "Save" writes reach the profile file only through Save, a factory reset and,
+    for the key list, the deletion of a macro a button carries."""
+    if before["number"] != after["number"] or kind in ("save", "factory_reset"):
+        return
+    deletes = (kind == "macro" and args[0] == "delete") or \
+        (kind == "macro_in_key_dialog" and args[1] == "delete")
+    for part in ("keys", "dpi", "light"):
+        if part == "keys" and deletes:
+            continue
+        if before[part] != after[part]:
+            raise Broken(f"{kind} changed the stored {part} of profile {after['number']} without "
+                         f"Save: {before[part]} -> {after[part]}")
+
+
 def run_actions(build, family, actions, log=print, stop_on=None):
     """Runs a list of actions in a fresh session, checking the views after each. Returns None,
     or (index, message) of the first step after which they disagree."""
@@ -898,9 +928,11 @@ def run_actions(build, family, actions, log=print, stop_on=None):
         for i, (kind, args) in enumerate(actions):
             started = time.monotonic()
             try:
+                before = w.saved()
                 ACTIONS[kind](w, *args)
                 acted = time.monotonic()
                 w.check_views(full_lists=kind.startswith("profile") or kind == "restart")
+                unsaved_kept(before, w.saved(), kind, args)
             except (Broken, CaseFailed) as e:
                 return i, f"{kind} {args}: {e}"
             except Exception as e:     # a vanished accessible object, a dead bus
