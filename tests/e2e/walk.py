@@ -320,19 +320,22 @@ class Walk(e2e_page.PageSession):
 
     # ---- accessibility tree ----
 
-    def node(self, name, role, root=None):
-        """A showing node, cached while it stays valid."""
-        key = (name, role, id(root) if root else None)
+    def node(self, name, role, root=None, showing=True):
+        """A node (by default a showing one), cached while it stays valid."""
+        key = (name, role, root.name if root is not None else None, showing)
         n = self.cache.get(key)
         if n is not None:
             try:
-                if n.name == name and self.showing(n):
+                if n.name == name and (showing is None or self.showing(n) == showing):
                     return n
             except Exception:
                 pass
-        n = self.find(name, role, root=root, timeout=5)
+        n = self.find(name, role, root=root, timeout=5, showing=showing)
         self.cache[key] = n
         return n
+
+    def descendants(self, node, role):
+        return [n for n in self.nodes(node) if n is not node and n.getRoleName() == role]
 
     def page_button(self, name):
         key = ("page:" + name, None, None)
@@ -586,6 +589,20 @@ class Walk(e2e_page.PageSession):
                 if name not in macros or not os.path.exists(self.macro_file(name)):
                     out.append(f"button {k + 1} of profile {number} is bound to macro {name!r}, "
                                f"which is not one of {macros}")
+        if "gun" in self.synced:
+            guns = read_ini(os.path.join(self.app, "modules", "gun", "gunData.bin")).get("gunData", {})
+            chosen = [int(x) for x in list_of(f["config"]["mouse"].get("selectGun", "0, 1, 2"))]
+            for k in range(3):
+                record = list_of(guns.get(str(chosen[k]), ""))
+                want = bytes(int(record[i]) & 0xFF for i in (5, 3, 4))
+                if self.family == "553":
+                    have = bytes.fromhex(st["gunData"][k])
+                else:
+                    rec = bytes.fromhex(st["profiles"][k + 2])
+                    have = rec[79:82] if rec[78] == 0xF0 else b""
+                if have != want:
+                    out.append(f"fire mode {k + 1} on the mouse {have.hex()} != gun {chosen[k]} "
+                               f"{record} (times, x, y {want.hex()})")
         if st["violations"]:
             out.append(f"the mouse saw {st['violations']} protocol violations: {st['lastViolation']}")
         if full_lists:
@@ -628,34 +645,31 @@ def act_key(w, k, category, choice, close="close"):
         return "the only left button: no dialog"
     d = dialogs[0]
     if category in CHOICES:
-        radios = [n for n in w.nodes(d) if n.getRoleName() == "radio button"]
-        cat = [n for n in radios if n.name == category]
-        if cat:
-            w.press(cat[0])
-            item = wait_until(lambda: [n for n in w.nodes(d) if n.getRoleName() == "radio button"
-                                       and n.name == choice and w.showing(n)], 2, 0.02)
-            if item:
-                w.press(item[0])
+        if category == "Gun Function" and not w.find_all(category, "radio button", root=d, showing=True):
+            pass        # a mouse without recoil functions
+        else:
+            w.press(w.node(category, "radio button", root=d))
+            w.press(w.node(choice, "radio button", root=d))
     elif category == "Fire Function":
-        w.press(w.find("Fire Function", "radio button", root=d))
-        w.press(w.find("Key Value", "push button", root=d))
+        w.press(w.node("Fire Function", "radio button", root=d))
+        w.press(w.node("Key Value", "push button", root=d))
         time.sleep(0.1)
         w.keys(choice)
         time.sleep(0.15)
         if close == "endless":
-            box = w.find("Endness", "check box", root=d)
+            box = w.node("Endness", "check box", root=d)
             w.press(box)
             close = "close"
     elif category == "Group Function":
-        w.press(w.find("Group Function", "radio button", root=d))
-        w.press(w.find("Click Input", "push button", root=d))
+        w.press(w.node("Group Function", "radio button", root=d))
+        w.press(w.node("Click Input", "push button", root=d))
         time.sleep(0.1)
         w.keys(choice)
         time.sleep(0.15)
-        w.press(w.find("OK", "push button", root=d))
+        w.press(w.node("OK", "push button", root=d))
     elif category == "Macro Function":
-        w.press(w.find("Macro Function", "radio button", root=d))
-        combo = w.find("Macro Function", "combo box", root=d)
+        w.press(w.node("Macro Function", "radio button", root=d))
+        combo = w.node("Macro Function", "combo box", root=d)
         names = w.items(combo)
         if names:
             w.press(combo)
@@ -663,8 +677,8 @@ def act_key(w, k, category, choice, close="close"):
             w.press(pick)
             time.sleep(0.3)
     if close == "back":
-        w.press(w.find("Back", "push button", root=d))
-    w.press(w.find("Close", "push button", root=d))
+        w.press(w.node("Back", "push button", root=d))
+    w.press(w.node("Close", "push button", root=d))
     w.no_dialog()
 
 
@@ -690,6 +704,15 @@ def act_dpi_value(w, stage, position):
 
 def act_light(w, i):
     w.choose("Light", EFFECTS[i])
+
+
+def act_color(w, block, channel, value):
+    """Picks colour block `block` and sets one of its R, G, B numbers."""
+    blocks = w.find_all(f"Color {block}", "push button", showing=True)
+    if not blocks:
+        return
+    w.press(blocks[0])
+    w.node(channel, "spin button").queryValue().currentValue = value
 
 
 def act_keys_reset(w):
@@ -721,30 +744,30 @@ def open_profiles(w):
 
 
 def close_dialog(w, d):
-    w.press(w.find("Close", "push button", root=d))
+    w.press(w.node("Close", "push button", root=d))
     w.no_dialog()
 
 
 def act_profile_new(w):
     d = open_profiles(w)
-    w.press(w.find("New", "push button", root=d))
+    w.press(w.node("New", "push button", root=d))
     time.sleep(0.1)
     close_dialog(w, d)
 
 
 def act_profile_delete(w, row):
     d = open_profiles(w)
-    rows = [n for n in w.nodes(d) if n.getRoleName() == "list item"]
+    rows = w.descendants(w.node("config", "list", root=d), "list item")
     if row < len(rows):
         w.press(rows[row])
-        w.press(w.find("Delete", "menu item", root=d, showing=None))
+        w.press(w.node("Delete", "menu item", root=d, showing=None))
         time.sleep(0.1)
     close_dialog(w, d)
 
 
 def act_profile_rename(w, row, name):
     d = open_profiles(w)
-    rows = [n for n in w.nodes(d) if n.getRoleName() == "list item"]
+    rows = w.descendants(w.node("config", "list", root=d), "list item")
     if row < len(rows):
         w.double_click(rows[row])
         time.sleep(0.25)
@@ -760,17 +783,16 @@ def open_macros(w):
 
 
 def macro_rows(w, d):
-    lists = [n for n in w.nodes(d) if n.getRoleName() == "list" and n.name == "Macro Name"]
-    return [c for c in w.children(lists[0]) if c is not None and c.getRoleName() == "list item"]
+    return w.descendants(w.node("Macro Name", "list", root=d), "list item")
 
 
 def macro_op(w, d, op, i, name):
     rows = macro_rows(w, d)
     if op == "new":
-        w.press(w.find("New", "push button", root=d))
+        w.press(w.node("New", "push button", root=d))
     elif op == "delete" and rows:
         w.press(rows[i % len(rows)])
-        w.press(w.find("Delete", "push button", root=d))
+        w.press(w.node("Delete", "push button", root=d))
     elif op == "rename" and rows:
         w.double_click(rows[i % len(rows)])
         time.sleep(0.25)
@@ -779,10 +801,10 @@ def macro_op(w, d, op, i, name):
         time.sleep(0.2)
     elif op == "record" and rows:
         w.press(rows[i % len(rows)])
-        w.press(w.find("Start Record", "push button", root=d))
+        w.press(w.node("Start Record", "push button", root=d))
         w.keys(*name.split())
         time.sleep(0.15)
-        w.press(w.find("Stop Record", "push button", root=d))
+        w.press(w.node("Stop Record", "push button", root=d))
     time.sleep(0.1)
 
 
@@ -800,32 +822,29 @@ def act_macro_in_key_dialog(w, k, op, i, name, then):
     if not dialogs:
         return
     d = dialogs[0]
-    w.press(w.find("Macro Function", "radio button", root=d))
-    w.press(w.find("Macro Editor", "push button", root=d))
+    w.press(w.node("Macro Function", "radio button", root=d))
+    w.press(w.node("Macro Editor", "push button", root=d))
     ed = w.dialog("Macro Editor")
     macro_op(w, ed, op, i, name)
-    w.press(w.find("Close", "push button", root=ed))
+    w.press(w.node("Close", "push button", root=ed))
     wait_until(lambda: len(w.dialogs()) == 1, 3, 0.02)
     if then == "choose":
-        combo = w.find("Macro Function", "combo box", root=d)
+        combo = w.node("Macro Function", "combo box", root=d)
         items = [c for c in w.children(combo) if c.getRoleName() == "list item"]
         if items:
             w.press(combo)
             w.press(items[i % len(items)])
             time.sleep(0.3)
-    w.press(w.find("Close", "push button", root=d))
+    w.press(w.node("Close", "push button", root=d))
     w.no_dialog()
 
 
 def act_gun(w, row, y):
     w.press(w.node("Gun Editor", "push button"))
     d = w.dialog("Gun editor")
-    guns = [n for n in w.nodes(d) if n.getRoleName() == "list item"
-            and n.name in ("M416", "AKM", "M16A4", "SCAR-L", "UNP9", "Thomson")]
-    if guns:
-        w.press(guns[row % len(guns)])
+    w.press(w.node(("M416", "AKM", "M16A4", "SCAR-L", "UNP9", "Thomson")[row % 6], "list item", root=d))
     if y is not None:
-        w.find("Y compensation", "slider", root=d).queryValue().currentValue = y
+        w.node("Y compensation", "slider", root=d).queryValue().currentValue = y
         time.sleep(0.1)
     close_dialog(w, d)
 
@@ -833,10 +852,10 @@ def act_gun(w, row, y):
 def act_factory_reset(w):
     w.press(w.page_button("Reset"))
     d = w.dialog("Reset")
-    w.press(w.find("OK", "push button", root=d))
+    w.press(w.node("OK", "push button", root=d))
     w.no_dialog()
     w.wait_idle()
-    w.synced.update({"keys", "macros", "rate", "dpi", "light"})
+    w.synced.update({"keys", "macros", "rate", "dpi", "light", "gun"})
 
 
 def act_restart(w):
@@ -845,7 +864,8 @@ def act_restart(w):
 
 ACTIONS = {
     "key": act_key, "save": act_save, "rate": act_rate, "dpi_count": act_dpi_count,
-    "dpi_value": act_dpi_value, "light": act_light, "keys_reset": act_keys_reset,
+    "dpi_value": act_dpi_value, "light": act_light, "color": act_color,
+    "keys_reset": act_keys_reset,
     "profile": act_profile, "profile_new": act_profile_new, "profile_delete": act_profile_delete,
     "profile_rename": act_profile_rename, "macro": act_macro,
     "macro_in_key_dialog": act_macro_in_key_dialog, "gun": act_gun,
@@ -857,10 +877,10 @@ def random_action(rng, family):
     def name():
         return "".join(rng.choice(NAME_CHARS) for _ in range(rng.randint(1, 6)))
     kind = rng.choices(
-        ["key", "save", "rate", "dpi_count", "dpi_value", "light", "keys_reset", "profile",
+        ["key", "save", "rate", "dpi_count", "dpi_value", "light", "color", "keys_reset", "profile",
          "profile_new", "profile_delete", "profile_rename", "macro", "macro_in_key_dialog",
          "gun", "factory_reset", "restart"],
-        [16, 8, 4, 2, 4, 3, 1, 5, 2, 2, 1, 6, 3, 2, 1, 0.3])[0]
+        [16, 8, 4, 2, 4, 3, 2, 1, 5, 2, 2, 1, 6, 3, 2, 1, 0.3])[0]
     if kind == "key":
         k = rng.randint(1, 8)
         category = rng.choice(list(CHOICES) + ["Fire Function", "Group Function", "Macro Function"] * 2)
@@ -880,6 +900,8 @@ def random_action(rng, family):
         return ("dpi_count", [rng.randint(1, 8)])
     if kind == "dpi_value":
         return ("dpi_value", [rng.randint(1, 8), rng.randint(3, 161)])
+    if kind == "color":
+        return ("color", [rng.randint(1, 8), rng.choice("RGB"), rng.randint(0, 255)])
     if kind == "light":
         return ("light", [rng.randint(0, len(EFFECTS) - 1)])
     if kind == "profile":
