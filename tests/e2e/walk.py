@@ -31,6 +31,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
 import e2e_page  # noqa: E402
+import e2e_profile  # noqa: E402
 from e2e import CaseFailed, check, wait_until  # noqa: E402
 
 # ---- the key-name vocabulary: keyboard usages and the mouse-button codes, named by the
@@ -777,6 +778,23 @@ def act_profile_rename(w, row, name):
     close_dialog(w, d)
 
 
+def act_profile_import(w, source, row):
+    """Imports a copy of profile file `source` (as the disk holds it) through the file dialog,
+    into a new row, or into row `row` when all six exist."""
+    path = os.path.join(w.tmp, "import.pf")
+    with open(w.profile_file(source), "rb") as src, open(path, "wb") as dst:
+        dst.write(src.read())
+    d = open_profiles(w)
+    rows = w.descendants(w.node("config", "list", root=d), "list item")
+    if row < len(rows):
+        w.press(rows[row])
+    # A pointer click: the file dialog runs its own event loop.
+    e2e_profile.click_node(w, w.node("Import", "push button", root=d))
+    e2e_profile.file_dialog(w, "Open File", path, "Open")
+    w.wait_idle()
+    close_dialog(w, d)
+
+
 def open_macros(w):
     w.press(w.node("Macro Editor", "push button"))
     return w.dialog("Macro Editor")
@@ -867,7 +885,8 @@ ACTIONS = {
     "dpi_value": act_dpi_value, "light": act_light, "color": act_color,
     "keys_reset": act_keys_reset,
     "profile": act_profile, "profile_new": act_profile_new, "profile_delete": act_profile_delete,
-    "profile_rename": act_profile_rename, "macro": act_macro,
+    "profile_rename": act_profile_rename, "profile_import": act_profile_import,
+    "macro": act_macro,
     "macro_in_key_dialog": act_macro_in_key_dialog, "gun": act_gun,
     "factory_reset": act_factory_reset, "restart": act_restart,
 }
@@ -878,9 +897,9 @@ def random_action(rng, family):
         return "".join(rng.choice(NAME_CHARS) for _ in range(rng.randint(1, 6)))
     kind = rng.choices(
         ["key", "save", "rate", "dpi_count", "dpi_value", "light", "color", "keys_reset", "profile",
-         "profile_new", "profile_delete", "profile_rename", "macro", "macro_in_key_dialog",
-         "gun", "factory_reset", "restart"],
-        [16, 8, 4, 2, 4, 3, 2, 1, 5, 2, 2, 1, 6, 3, 2, 1, 0.3])[0]
+         "profile_new", "profile_delete", "profile_rename", "profile_import", "macro",
+         "macro_in_key_dialog", "gun", "factory_reset", "restart"],
+        [16, 8, 4, 2, 4, 3, 2, 1, 5, 2, 2, 1, 0.7, 6, 3, 2, 1, 0.3])[0]
     if kind == "key":
         k = rng.randint(1, 8)
         category = rng.choice(list(CHOICES) + ["Fire Function", "Group Function", "Macro Function"] * 2)
@@ -908,6 +927,8 @@ def random_action(rng, family):
         return ("profile", [rng.randint(0, 5)])
     if kind == "profile_delete":
         return ("profile_delete", [rng.randint(1, 5)])
+    if kind == "profile_import":
+        return ("profile_import", [rng.randint(0, 5), rng.randint(0, 5)])
     if kind == "profile_rename":
         return ("profile_rename", [rng.randint(0, 5), name()])
     if kind in ("macro", "macro_in_key_dialog"):
@@ -923,9 +944,9 @@ def random_action(rng, family):
 
 
 def unsaved_kept(before, after, kind, args):
-    """The panels "Save" writes reach the profile file only through Save, a factory reset and,
-    for the key list, the deletion of a macro a button carries."""
-    if before["number"] != after["number"] or kind in ("save", "factory_reset"):
+    """The panels "Save" writes reach the profile file only through Save, a factory reset, an
+    import over it and, for the key list, the deletion of a macro a button carries."""
+    if before["number"] != after["number"] or kind in ("save", "factory_reset", "profile_import"):
         return
     deletes = (kind == "macro" and args[0] == "delete") or \
         (kind == "macro_in_key_dialog" and args[1] == "delete")
@@ -1031,6 +1052,12 @@ CASES = {
         ("profile_new", []), ("profile", [1]),
         ("key", [3, "Macro Function", 1, "close"]), ("save", []),
         ("profile", [0]), ("profile", [1]), ("factory_reset", [])]),
+    # A profile imported over the current one (six rows) is shown and sent.
+    "import_into_current": fixed("553", [
+        ("key", [5, "Media Function", "Mute", "close"]), ("save", []), ("profile_new", []),
+        ("profile", [1]), ("rate", [1]), ("profile_import", [0, 1]),
+        ("profile_new", []), ("profile_new", []), ("profile_new", []), ("profile_new", []),
+        ("profile_import", [0, 1])]),
     # Unsaved key edits and the gun editor's close.
     "gun_close_unsaved_keys": fixed("553", [
         ("key", [4, "DPI Function", "DPI LOOP", "close"]), ("gun", [3, 20]),
