@@ -25,6 +25,7 @@ import json
 import os
 import random
 import re
+import signal
 import sys
 import time
 
@@ -1071,6 +1072,8 @@ CASES = {
 
 
 def main():
+    # Stopped from outside, the session (display, buses, program) is still taken down.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--family", default="553", choices=["553", "560"])
