@@ -359,6 +359,31 @@ Item {
         }
         return found
     }
+    // Macro slots whose macro is `name` in the current profile: those of the buttons that carry
+    // a macro in the key list or in the stored matrix (which the mouse holds while the list has
+    // unsaved edits).
+    function slotsWithMacro(name) {
+        var found = []
+        var keys = keyMatrixMain.modKeys
+        for (var k = 0; k < keys.count; ++k) {
+            var entry = keys.get(k)
+            var stored = ui_View.mouseGetKeydefine(k, false)
+            var slots = []
+            if (entry.keyCode0 === 4)
+                slots.push(entry.keyCode2)
+            if (stored && stored.length === 4 && Number(stored[0]) === 4)
+                slots.push(Number(stored[2]))
+            for (var i = 0; i < slots.length; ++i) {
+                if (found.indexOf(slots[i]) < 0
+                        && String(ui_View.getData("mouseMacroKey/" + slots[i], false)) === name)
+                    found.push(slots[i])
+            }
+        }
+        return found
+    }
+    // The store has already given the buttons that carried the macro their factory function in
+    // every profile file: the key list follows, and the mouse gets the stored matrix (unsaved
+    // edits of other buttons stay unsaved).
     function macroDeleted(name) {
         var keys = keysWithMacro(name)
         for (var i = 0; i < keys.length; ++i) {
@@ -368,8 +393,8 @@ Item {
                                            keyCode2: factory.keyCode2, keyCode3: factory.keyCode3,
                                            keyText: factory.keyText })
         }
-        if (keys.length > 0)
-            keyMatrixMain.modKeys.saveData()
+        if (keys.length > 0 || keyMatrixMain.isSave)
+            keyMatrixMain.sendStored()
         keyAssigmentMain.macroDeleted(name)
     }
     // The store has rebound every profile (ui_View.renameMacro): only the labels follow.
@@ -380,9 +405,9 @@ Item {
         keyAssigmentMain.macroRenamed(oldName, newName)
     }
     function macroChanged(name) {
-        var keys = keysWithMacro(name)
-        for (var i = 0; i < keys.length; ++i)
-            macroEditorMain.sendMacro(keys[i], name)
+        var slots = slotsWithMacro(name)
+        for (var i = 0; i < slots.length; ++i)
+            macroEditorMain.sendMacro(slots[i], name)
     }
 
     onVisibleChanged: console.debug(lcUi, "root visible", visible)

@@ -336,12 +336,39 @@ class Walk(e2e_page.PageSession):
         self.cache[key] = n
         return n
 
+    def find_all(self, name, role=None, root=None, showing=None):
+        """As the page session's, skipping objects that went away while the tree was read
+        (delegates of a list that just changed)."""
+        out = []
+        for n in self.nodes(root):
+            try:
+                if n.name != name or (role is not None and n.getRoleName() != role):
+                    continue
+                if showing is not None and self.showing(n) != showing:
+                    continue
+            except Exception:
+                continue
+            out.append(n)
+        return out
+
     def descendants(self, node, role):
-        return [n for n in self.nodes(node) if n is not node and n.getRoleName() == role]
+        out = []
+        for n in self.nodes(node):
+            try:
+                if n is not node and n.getRoleName() == role:
+                    out.append(n)
+            except Exception:
+                pass
+        return out
 
     def page_button(self, name):
         key = ("page:" + name, None, None)
         n = self.cache.get(key)
+        try:
+            if n is not None and n.name != name:
+                n = None
+        except Exception:
+            n = None
         if n is None:
             n = e2e_page.page_button(self, name)
             self.cache[key] = n
@@ -355,15 +382,21 @@ class Walk(e2e_page.PageSession):
         for _ in range(3):
             nxt = []
             for n in stack:
-                for i in range(n.childCount):
-                    c = n.getChildAtIndex(i)
-                    if c is None:
+                try:
+                    kids = [n.getChildAtIndex(i) for i in range(n.childCount)]
+                except Exception:
+                    continue
+                for c in kids:
+                    try:
+                        if c is None:
+                            continue
+                        if c.getRoleName() == "dialog":
+                            if self.showing(c):
+                                out.append(c)
+                        else:
+                            nxt.append(c)
+                    except Exception:
                         continue
-                    if c.getRoleName() == "dialog":
-                        if self.showing(c):
-                            out.append(c)
-                    else:
-                        nxt.append(c)
             stack = nxt
         return out
 
@@ -858,9 +891,14 @@ def act_macro_in_key_dialog(w, k, op, i, name, then):
     w.no_dialog()
 
 
-def act_gun(w, row, y):
+def act_gun(w, row, y, slot=1):
     w.press(w.node("Gun Editor", "push button"))
     d = w.dialog("Gun editor")
+    if slot != 1:
+        combo = w.node("Select gun", "combo box", root=d)
+        w.press(combo)
+        w.press([c for c in w.children(combo) if c.getRoleName() == "list item"][slot - 1])
+        time.sleep(0.3)
     w.press(w.node(("M416", "AKM", "M16A4", "SCAR-L", "UNP9", "Thomson")[row % 6], "list item", root=d))
     if y is not None:
         w.node("Y compensation", "slider", root=d).queryValue().currentValue = y
@@ -940,7 +978,7 @@ def random_action(rng, family):
         return ("macro_in_key_dialog", [rng.randint(2, 8), op, rng.randint(0, 9), text,
                                         rng.choice(["untouched", "choose"])])
     if kind == "gun":
-        return ("gun", [rng.randint(0, 5), rng.choice([None, rng.randint(0, 64)])])
+        return ("gun", [rng.randint(0, 5), rng.choice([None, rng.randint(0, 64)]), rng.randint(1, 3)])
     return (kind, [])
 
 
@@ -1053,6 +1091,13 @@ CASES = {
         ("profile_new", []), ("profile", [1]),
         ("key", [3, "Macro Function", 1, "close"]), ("save", []),
         ("profile", [0]), ("profile", [1]), ("factory_reset", [])]),
+    # A macro edited and deleted while the key list shows an unsaved edit of the button that
+    # carries it on the mouse (found by the walk: family 560, seed 102000, step 36).
+    "macro_under_unsaved_key": fixed("553", [
+        ("macro", ["new", 0, ""]), ("macro", ["record", 0, "a"]),
+        ("key", [4, "Macro Function", 0, "close"]), ("save", []),
+        ("key", [4, "Windows Function", "Minimize", "close"]), ("macro", ["record", 0, "b c"]),
+        ("macro", ["delete", 0, ""]), ("save", [])]),
     # A profile imported over the current one (six rows) is shown and sent.
     "import_into_current": fixed("553", [
         ("key", [5, "Media Function", "Mute", "close"]), ("save", []), ("profile_new", []),

@@ -245,6 +245,28 @@ Item {
             // The store has unbound every profile already (ui_View.deleteMacro).
             compare(ui_View.callsOf("deleteMacroUpdateProfile"), [])
         }
+        // A button whose stored entry carries the macro while the key list shows an unsaved
+        // edit: the mouse still plays that macro, so it gets the new version; a deletion sends
+        // the stored matrix (which the store changed) without committing the edit.
+        function test_macroEventsReachTheStoredBindings() {
+            var p = macroPage()
+            ui_View.macros = { "Dash": ["1,B", "2,B", "2"] }
+            var keys = child(p, "keyMatrixMain")
+            keys.modKeys.set(5, { keyCode0: 5, keyCode1: 0, keyCode2: 3, keyCode3: 0, keyText: "DPI LOOP" })
+            keys.isSave = true
+            p.macroChanged("Dash")
+            compare(ui_View.callsOf("mouseSendMacroData"), ["mouseSendMacroData [0,2,1,0,129,0,0,0] 5"])
+            ui_View.calls = []
+            var stored = ui_View.profile
+            stored["mouseKeyMatrix/5"] = [0, 0, 0xF3, 0]             // as the store unbinds it
+            ui_View.profile = stored
+            p.macroDeleted("Dash")
+            var sent = ui_View.callsOf("mouseSetKeyMatrix")
+            compare(sent.length, 1)
+            compare(JSON.parse(String(sent[0]).split(" ")[1]).slice(20, 24), [0, 0, 0xF3, 0])
+            compare(keys.modKeys.get(5).keyCode0, 5)                // the edit stays, unsaved
+            verify(keys.isSave)
+        }
         // The store rebinds every profile (ui_View.renameMacro); the page writes no binding of
         // its own and only relabels its buttons.
         function test_renamedMacroIsReboundOnItsButtons() {
