@@ -49,7 +49,8 @@ public:
     // null entries skipped) whose text equals `oldname` exactly is set to `newname`.
     // The steps are ordered so that an interruption at any point leaves no binding without
     // its file: the macro first gets its new name beside the old one, then the profiles are
-    // rebound one by one, and only then the old name goes.
+    // rebound one by one, and only then the old name goes. A failed rebind is undone; if a
+    // profile cannot be put back, the new file stays (that profile is bound to it).
     bool modifyMacroNameUpdateProfile(const QVariant &oldname, const QVariant &newname,
                                       const QList<IniFile *> &profiles) const;
 

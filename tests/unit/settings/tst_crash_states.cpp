@@ -7,7 +7,8 @@
 //   - every settings file is absent or complete: its content before the operation or a
 //     content the operation put in place whole (never empty, cut short or mixed);
 //   - a file that existed keeps its permissions;
-//   - every button bound to a macro names a listed macro whose file exists (before any repair);
+//   - every button bound to a macro names a listed macro whose file exists (before any repair),
+//     and for a macro rename or delete the next start finds the old state or the new one;
 //   - once the operation has returned, all it changed is durable, and the temporary files
 //     that killed writers left beside a file it replaced are gone.
 #include "../stores/DiskRead.h"
@@ -21,6 +22,7 @@
 #include "ProfileFiles.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -355,9 +357,8 @@ void crashStates(const Tree &before, const Replay &r, const std::function<void(c
 
 // ---- the macro invariant, on a state written out to a folder ----
 
-QString bindingsWithoutMacro(const Tree &state, const QString &modules)
+void writeOut(const Tree &state, const QString &modules, const QTemporaryDir &dir)
 {
-    QTemporaryDir dir;
     for (auto it = state.begin(); it != state.end(); ++it) {
         if (!it.key().startsWith(modules + u'/'))
             continue;
@@ -367,6 +368,14 @@ QString bindingsWithoutMacro(const Tree &state, const QString &modules)
         if (f.open(QIODevice::WriteOnly))
             f.write(it->data);
     }
+}
+
+QString bindingsWithoutMacro(const Tree &state, const QString &modules)
+{
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    QTemporaryDir dir;
+    writeOut(state, modules, dir);
     QStringList listed;
     for (const QVariant &v : NameListStore(dir.path()).getNameList(0))
         listed.append(v.toString());
@@ -385,6 +394,71 @@ QString bindingsWithoutMacro(const Tree &state, const QString &modules)
     return broken.join(QStringLiteral("; "));
 }
 
+// ---- what the next start makes of a state: the old state or the new one ----
+
+QList<IniFile *> profilesOf(ProfileFiles &files);
+
+struct MacroState
+{
+    QStringList listed;
+    QSet<QString> files;      // macro names with a file
+    QSet<QString> boundTo;    // names the buttons 3 of p1, p2, p3, p5, p6 play
+    QSet<QString> slotNames;  // names their mouseMacroKey/3 hold
+};
+
+// Runs the start-up (completion of an interrupted operation, then the repair) on the state and
+// describes the macros. `repaired` counts the bindings the repair had to reset.
+MacroState afterStart(const Tree &state, int *repaired)
+{
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    QTemporaryDir dir;
+    writeOut(state, QStringLiteral("modules"), dir);
+    ProfileFiles files(dir.filePath(QStringLiteral("setting")));
+    const MacroStore store(dir.path());
+    store.finishInterrupted(profilesOf(files), files.defaults());
+    *repaired = store.repairBindings(profilesOf(files), files.defaults());
+    MacroState m;
+    for (const QVariant &v : NameListStore(dir.path()).getNameList(0))
+        m.listed.append(v.toString());
+    for (const QString &f : QDir(dir.filePath(QStringLiteral("macro"))).entryList({QStringLiteral("*.bin")}, QDir::Files))
+        m.files.insert(f.chopped(4));
+    for (int n : {1, 2, 3, 5, 6}) {
+        const IniFile p(dir.filePath(QStringLiteral("setting/p%1.bin").arg(n)));
+        const QString name = p.value(QStringLiteral("mouseMacroKey/3")).toString();
+        m.slotNames.insert(name);
+        if (StoreFiles::toList(p.value(QStringLiteral("mouseKeyMatrix/3"))).value(0).toInt() == 4)
+            m.boundTo.insert(name);
+    }
+    if (QFile::exists(store.intentPath()))
+        m.listed.append(QStringLiteral("<intent record left>"));
+    return m;
+}
+
+// The rename of M to N: all on M, or all on N.
+QString renameOldOrNew(const MacroState &m)
+{
+    const auto on = [&](const QString &name, const QString &other) {
+        return m.listed.contains(name) && !m.listed.contains(other) && m.files.contains(name) && !m.files.contains(other)
+               && m.boundTo == QSet<QString>{name} && m.slotNames == QSet<QString>{name};
+    };
+    if (on(QStringLiteral("M"), QStringLiteral("N")) || on(QStringLiteral("N"), QStringLiteral("M")))
+        return {};
+    return QStringLiteral("after the next start, neither the old nor the new state: listed %1, files %2, bound to %3")
+        .arg(m.listed.join(u','), QStringList(m.files.values()).join(u','), QStringList(m.boundTo.values()).join(u','));
+}
+
+// The delete of M: M listed, with its file, bound; or none of these.
+QString deleteOldOrNew(const MacroState &m)
+{
+    const QString M = QStringLiteral("M");
+    if ((m.listed.contains(M) && m.files.contains(M) && m.boundTo == QSet<QString>{M})
+        || (!m.listed.contains(M) && !m.files.contains(M) && m.boundTo.isEmpty()))
+        return {};
+    return QStringLiteral("after the next start, neither the old nor the new state: listed %1, files %2, bound to %3")
+        .arg(m.listed.join(u','), QStringList(m.files.values()).join(u','), QStringList(m.boundTo.values()).join(u','));
+}
+
 // ---- the operations ----
 
 QList<IniFile *> profilesOf(ProfileFiles &files)
@@ -400,6 +474,7 @@ struct Operation
     const char *name;
     std::function<void(const QString &root)> run;  // root holds modules/ (and exchange/, usr/, home/)
     std::function<bool(const Call &)> failure;     // a call made to fail, or none
+    std::function<QString(const MacroState &)> oldOrNew = {};  // after the next start
 };
 
 QList<Operation> operations()
@@ -430,10 +505,12 @@ QList<Operation> operations()
         {"loadMacroFile", [m](const QString &r) { MacroStore(m(r)).loadMacroFile(QStringLiteral("Imported"), r + QStringLiteral("/exchange/in.mc")); }, {}},
         {"saveMacroFile", [m](const QString &r) { MacroStore(m(r)).saveMacroFile(QStringLiteral("M"), r + QStringLiteral("/exchange/out.mc")); }, {}},
         {"deleteMacroIni", [m](const QString &r) { MacroStore(m(r)).deleteMacroIni(QStringLiteral("Unbound")); }, {}},
-        {"renameMacro", withFiles([](ProfileFiles &f, const QString &d) { MacroStore(d).renameMacro(QStringLiteral("M"), QStringLiteral("N"), profilesOf(f)); }), {}},
-        {"deleteMacro", withFiles([](ProfileFiles &f, const QString &d) { MacroStore(d).deleteMacro(QStringLiteral("M"), profilesOf(f), f.defaults()); }), {}},
+        {"renameMacro", withFiles([](ProfileFiles &f, const QString &d) { MacroStore(d).renameMacro(QStringLiteral("M"), QStringLiteral("N"), profilesOf(f)); }), {},
+         renameOldOrNew},
+        {"deleteMacro", withFiles([](ProfileFiles &f, const QString &d) { MacroStore(d).deleteMacro(QStringLiteral("M"), profilesOf(f), f.defaults()); }), {},
+         deleteOldOrNew},
         {"renameMacro, third profile fails", withFiles([](ProfileFiles &f, const QString &d) { MacroStore(d).renameMacro(QStringLiteral("M"), QStringLiteral("N"), profilesOf(f)); }),
-         [](const Call &c) { return c.kind == Call::Rename && c.b.endsWith(QLatin1String("setting/p3.bin")); }},
+         [](const Call &c) { return c.kind == Call::Rename && c.b.endsWith(QLatin1String("setting/p3.bin")); }, renameOldOrNew},
         {"modifyMacroNameUpdateProfile", withFiles([](ProfileFiles &f, const QString &d) {
              MacroStore(d).modifyMacroNameUpdateProfile(QStringLiteral("Unbound"), QStringLiteral("U2"), profilesOf(f));
          }), {}},
@@ -443,7 +520,7 @@ QList<Operation> operations()
         {"finishInterrupted", withFiles([](ProfileFiles &f, const QString &d) {
              AtomicFile::replace(MacroStore(d).intentPath(), "[pending]\nop=rename\nname=M\nnewName=N\n");
              MacroStore(d).finishInterrupted(profilesOf(f), f.defaults());
-         }), {}},
+         }), {}, renameOldOrNew},
         {"repairBindings", withFiles([](ProfileFiles &f, const QString &d) { MacroStore(d).repairBindings(profilesOf(f), f.defaults()); }), {}},
         {"updataNameList", [m](const QString &r) { NameListStore(m(r)).updataNameList(0, {"M", "Other", "Unbound", "New"}); }, {}},
         {"mouseSaveGundata", [m](const QString &r) { GunStore(m(r)).mouseSaveGundata(2, {"AKM", "L-Click", 12, 0, 30, 5}); }, {}},
@@ -557,7 +634,7 @@ private slots:
                     return true;
             return false;
         };
-        QHash<QByteArray, QString> invariantCache;
+        QHash<QByteArray, QString> invariantCache, startCache;
         int states = 0;
         QStringList faults;
         for (qsizetype count = 0; count <= calls.size(); ++count) {
@@ -596,6 +673,22 @@ private slots:
                     if (!invariantCache.value(key).isEmpty())
                         faults << QStringLiteral("after %1 calls: %2").arg(count).arg(invariantCache.value(key));
                 }
+                if (op.oldOrNew) {
+                    QByteArray key;
+                    for (auto it = state.begin(); it != state.end(); ++it)
+                        if (it.key().startsWith(QLatin1String("modules/")))
+                            key += it.key().toUtf8() + '\0' + it->data + '\0';
+                    if (!startCache.contains(key)) {
+                        int repaired = 0;
+                        const MacroState m = afterStart(state, &repaired);
+                        QString fault = op.oldOrNew(m);
+                        if (repaired)
+                            fault += QStringLiteral(" %1 bindings repaired").arg(repaired);
+                        startCache.insert(key, fault);
+                    }
+                    if (!startCache.value(key).isEmpty())
+                        faults << QStringLiteral("after %1 calls: %2").arg(count).arg(startCache.value(key));
+                }
                 // Once the operation has returned, what it did is on the disk.
                 if (count == calls.size()) {
                     for (auto it = after.begin(); it != after.end(); ++it)
@@ -621,7 +714,8 @@ private slots:
         }
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 6).join(u'\n')));
-        qInfo("%s: %lld calls, %d crash states checked", op.name, qlonglong(calls.size()), states);
+        qInfo("%s: %lld calls, %d crash states checked%s", op.name, qlonglong(calls.size()), states,
+              op.oldOrNew ? qPrintable(QStringLiteral(", %1 of them started from").arg(startCache.size())) : "");
     }
 };
 
