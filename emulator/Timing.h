@@ -25,7 +25,7 @@ struct TimingConfig {
 };
 
 // Parses the `timing` key: blank-separated words "poll=MS" (1 … 1000), "latency=MS" or
-// "latency=MIN-MAX" (0 … 10000), "seed=N", "eager". False (and config unchanged) on any error.
+// "latency=MIN-MAX" (0 … 10000), "seed=N" (up to 9 digits), "eager". False (and config unchanged) on any error.
 bool parseTiming(const std::string &text, TimingConfig &config);
 
 class ReportTiming

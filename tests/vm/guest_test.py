@@ -345,6 +345,25 @@ def case_560(program, display, mouse, watcher):
     check(state["violations"] == 0, f"violations: {state['lastViolation']}")
 
 
+@case("link-through-the-kernel")
+def case_link(tmp, keys, rounds, seed):
+    """The link's transfers against the virtual mouse's firmware timing, as the seat user."""
+    mouse = VirtualMouse(tmp, [keys])
+    try:
+        check(wait_until(lambda: len(mouse_nodes()) == 2, STEP_TIMEOUT), f"hidraw nodes: {mouse_nodes()}")
+        settle()
+        r = subprocess.run([os.path.join(WORK, "quillon-link-check"), keys["family"], keys.get("sCode", "725194"),
+                            keys.get("isEncode", "false"), str(rounds), str(seed)],
+                           capture_output=True, text=True, timeout=CONNECT_TIMEOUT, env={"PATH": "/usr/bin:/bin"},
+                           **as_user())
+        print(f"guest: {keys['timing']}: {r.stdout.strip()}", flush=True)
+        check(r.returncode == 0, f"{keys}: {r.returncode} {r.stdout!r} {r.stderr[-500:]!r}")
+        state = json.loads(mouse.control("state 0"))
+        check(state["violations"] == 0, f"violations: {state['lastViolation']}")
+    finally:
+        mouse.stop()
+
+
 @case("virtual-mouse-refusals")
 def case_refusals():
     tool = os.path.join(WORK, "quillon-virtual-mouse")
@@ -394,14 +413,21 @@ def main():
         program.stop()
     case_sigterm(mouse)
 
+    # The harshest firmware: a record streamed back to back at 1 ms whether anyone reads or not.
     os.makedirs("/tmp/s2")
-    mouse = VirtualMouse("/tmp/s2", [{"family": "560"}])
+    mouse = VirtualMouse("/tmp/s2", [{"family": "560", "timing": "eager poll=1"}])
     watcher = ChunkWatcher(mouse)
     watcher.start()
     program = Program("/tmp/s2", display, {"mouse": {"icType": "560", "isGun": "false"}})
     case_560(program, display, mouse, watcher)
     program.stop()
     mouse.stop()
+
+    for n, keys in enumerate(({"family": "560", "timing": "eager poll=1"},
+                              {"family": "560", "timing": "poll=1 latency=0-6 seed=5"},
+                              {"family": "553", "isEncode": "true", "sCode": "Lk7#x2", "timing": "eager poll=1"})):
+        os.makedirs(f"/tmp/l{n}")
+        case_link(f"/tmp/l{n}", keys, 2, 40 + n)
     display.stop()
 
     failed = [n for n, ok in results if not ok]
