@@ -262,6 +262,11 @@ LANGUAGES = {
         "profile": padded(["config", "New", "Import", "Delete", "Export", "Standard"], 20),
         "keyCode": KEY_NAMES,
         "other": ["DPI stage %d" % i for i in range(1, 9)],
+        "noMouse": ["No mouse connected",
+                    "Plug in the ORVANE QUILLON MOUSE Q88. This window fills in as soon as the mouse answers."],
+        "tray": ["Start at login"],
+        "access": ["The mouse is connected, but this user may not open it.",
+                   "Install the udev rule once, then plug the mouse in again:"],
     },
     "ChineseSimplified": {
         "main": padded(["编辑", "宏编辑器", "枪械编辑器", "回报率", "配置", "重置",
@@ -280,12 +285,16 @@ LANGUAGES = {
         "profile": padded(["配置", "新建", "导入", "删除", "导出", "标准"], 20),
         "keyCode": KEY_NAMES,
         "other": ["DPI 档位 %d" % i for i in range(1, 9)],
+        "noMouse": ["未连接鼠标", "请插入 ORVANE QUILLON MOUSE Q88。鼠标应答后，此窗口即显示设置。"],
+        "tray": ["登录时启动"],
+        "access": ["鼠标已连接，但当前用户无权打开它。",
+                   "请安装一次 udev 规则，然后重新插入鼠标："],
     },
 }
 TOTALS = {"main": 15, "keyMatrix": 5, "keyAssigment": 60, "dpiSetting": 5, "lightControl": 45,
           "macroEditor": 20, "systemSetting": 15, "gunControl": 10,
-          "profile": 20, "keyCode": 133, "other": 8}
-GROUP_ORDER = ["main", "keyMatrix", "keyAssigment", "dpiSetting", "lightControl", "macroEditor", "systemSetting", "gunControl", "profile", "keyCode", "other"]
+          "profile": 20, "keyCode": 133, "other": 8, "noMouse": 2, "tray": 1, "access": 2}
+GROUP_ORDER = ["main", "keyMatrix", "keyAssigment", "dpiSetting", "lightControl", "macroEditor", "systemSetting", "gunControl", "profile", "keyCode", "other", "noMouse", "tray", "access"]
 
 
 def language(texts):

@@ -4,6 +4,7 @@
 #include "DpiSwitchTexts.h"
 #include "HidLinkOwner.h"
 #include "Scrambling.h"
+#include "WireTrace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +26,52 @@ constexpr int settleHalfMs = 64;  // the settle wait is two sleeps of 64 ms
 constexpr int interReportMs = 120;
 constexpr int afterCommandMs = 8;
 constexpr int featureReportBytes = 9;
+
+// The link's hidapi calls, each written to the wire trace when it is on.
+void trace(const char *op, const char *dir, const QString &path, const char *command, int ret,
+           const uchar *data = nullptr, int length = 0, int timeoutMs = -2, const uchar *plain = nullptr)
+{
+    if (!WireTrace::enabled())
+        return;
+    WireTrace::Call c;
+    c.op = op;
+    c.dir = dir;
+    c.path = path;
+    c.command = command;
+    c.ret = ret;
+    c.timeoutMs = timeoutMs;
+    if (data)
+        c.data = QByteArray(reinterpret_cast<const char *>(data), std::max(length, 0));
+    if (plain) {
+        c.scrambled = true;
+        c.plain = QByteArray(reinterpret_cast<const char *>(plain), 8);
+    }
+    WireTrace::write(c);
+}
+
+hid_device *tracedOpen(const QString &path, const char *command)
+{
+    hid_device *h = hid_open_path(path.toLocal8Bit().constData());
+    const int error = errno;
+    trace("open", "", path, command, h ? 0 : -1);
+    if (h)
+        trace("set_nonblocking", "", path, command, hid_set_nonblocking(h, 0));
+    errno = error;
+    return h;
+}
+
+void tracedClose(hid_device *h, const QString &path, const char *command)
+{
+    hid_close(h);
+    trace("close", "", path, command, 0);
+}
+
+int tracedRead(hid_device *h, uchar *data, size_t length, int timeoutMs, const QString &path, const char *command)
+{
+    const int got = hid_read_timeout(h, data, length, timeoutMs);
+    trace("read", "in", path, command, got, data, got, timeoutMs);
+    return got;
+}
 }
 
 Hid_Thread::Hid_Thread(QObject *parent) : QThread(parent), delayFunction(waitProcessingEvents)
@@ -91,7 +139,7 @@ QSharedPointer<DevInfo> Hid_Thread::entry(int index) const
 void Hid_Thread::closeCommandHandle()
 {
     if (cmdHandle) {
-        hid_close(cmdHandle);
+        tracedClose(cmdHandle, tracePath, traceCommand);
         cmdHandle = nullptr;
     }
 }
@@ -111,14 +159,15 @@ hid_device *Hid_Thread::hidOpen(int index)
     if (!e || e->path.isEmpty())
         return nullptr;
     closeCommandHandle();
-    cmdHandle = hid_open_path(e->path.toLocal8Bit().constData());
+    tracePath = e->path;
+    cmdHandle = tracedOpen(e->path, traceCommand);
+    openErrno = cmdHandle ? 0 : errno;  // hidapi leaves open()'s errno
     if (!cmdHandle) {
         e->path.clear();  // later commands fail at once until detection fills it again
         if (owner)
             owner->commandInterfaceLost();
         return nullptr;
     }
-    hid_set_nonblocking(cmdHandle, 0);
     return cmdHandle;
 }
 
@@ -129,24 +178,27 @@ hid_device *Hid_Thread::hidOpenNotify(int index)
     if (!e || e->path2.isEmpty())
         return nullptr;
     if (notifyHandle) {
-        hid_close(notifyHandle);
+        tracedClose(notifyHandle, e->path2, "");
         notifyHandle = nullptr;
     }
-    notifyHandle = hid_open_path(e->path2.toLocal8Bit().constData());
+    notifyHandle = tracedOpen(e->path2, "");
     if (!notifyHandle) {
         e->path2.clear();
         return nullptr;
     }
-    hid_set_nonblocking(notifyHandle, 0);
     return notifyHandle;
 }
 
 // Sends the command block, scrambled for devices that want it, on the transfer's handle.
 bool Hid_Thread::sendCommandReport(const QSharedPointer<DevInfo> &e)
 {
+    uchar plain[8];
+    std::memcpy(plain, featureReport + 1, sizeof plain);
     if (e->isEncode)
         USBDataEncryption(featureReport + 1, secrecyCode);
-    return hid_send_feature_report(cmdHandle, featureReport, 9) >= 0;
+    const int sent = hid_send_feature_report(cmdHandle, featureReport, 9);
+    trace("send_feature", "out", tracePath, traceCommand, sent, featureReport, 9, -2, e->isEncode ? plain : nullptr);
+    return sent >= 0;
 }
 
 // A transfer holds one handle from its command block to its last report: hidraw hands a report
@@ -169,7 +221,8 @@ bool Hid_Thread::dropStaleReports()
 {
     std::vector<uchar> scratch(size_t(std::max(entry(currentIndex)->reportLength, 1)) + 1);
     for (int n = 0; n < 64; ++n) {  // a hidraw file queues at most 64 reports
-        const int got = hid_read_timeout(cmdHandle, scratch.data(), scratch.size(), staleReportWaitMs);
+        const int got = tracedRead(cmdHandle, scratch.data(), scratch.size(), staleReportWaitMs, tracePath,
+                                   traceCommand);
         if (got <= 0)
             return got == 0;
     }
@@ -205,7 +258,9 @@ bool Hid_Thread::hidSend(int dataLength, bool settle)
         const int available = std::min(chunk, int(sizeof dataBuffer) - offset);
         report[0] = 0;
         std::memcpy(report.data() + 1, dataBuffer + offset, size_t(available));
-        if (hid_write(cmdHandle, report.data(), report.size()) < 0)
+        const int written = hid_write(cmdHandle, report.data(), report.size());
+        trace("write", "out", tracePath, traceCommand, written, report.data(), int(report.size()));
+        if (written < 0)
             return endTransfer(false);
         delay(interReportMs);
     }
@@ -225,7 +280,16 @@ bool Hid_Thread::hidQuery(int dataLength)
     // preloaded values stay for the caller.
     uchar reply[featureReportBytes];
     std::memcpy(reply, featureReply, sizeof reply);
-    if (hid_get_feature_report(cmdHandle, reply, sizeof reply) < featureReportBytes)
+    const int got = hid_get_feature_report(cmdHandle, reply, sizeof reply);
+    if (WireTrace::enabled()) {
+        uchar plain[8];
+        std::memcpy(plain, reply + 1, sizeof plain);
+        if (e->isEncode)
+            USBDataDecipher(plain, secrecyCode);
+        trace("get_feature", "in", tracePath, traceCommand, got, reply, got, -2,
+              e->isEncode && got == featureReportBytes ? plain : nullptr);
+    }
+    if (got < featureReportBytes)
         return endTransfer(false);
     std::memcpy(featureReply, reply, sizeof reply);
     if (dataLength == 0) {
@@ -240,7 +304,7 @@ bool Hid_Thread::hidQuery(int dataLength)
     for (int offset = 0; offset < dataLength; offset += chunk) {
         std::fill(report.begin(), report.end(), 0);
         // Bounded wait: a mouse that stops sending must not freeze the GUI thread.
-        const int got = hid_read_timeout(cmdHandle, report.data(), report.size(), bulkReadTimeoutMs);
+        const int got = tracedRead(cmdHandle, report.data(), report.size(), bulkReadTimeoutMs, tracePath, traceCommand);
         if (got <= 0)
             return endTransfer(false);
         // Only the bytes that arrived are taken; a short report ends the transfer as failed.
@@ -284,6 +348,7 @@ void Hid_Thread::fillBlock(uchar code, std::initializer_list<uchar> params)
     for (uchar p : params)
         featureReport[i++] = p;
     featureReport[8] = hidCS(featureReport + 1);
+    traceCommand = WireTrace::commandName(owner && owner->icType() == QLatin1String("560"), code);
 }
 
 void Hid_Thread::setCommand(const char *failureMessage, uchar code,
@@ -443,7 +508,7 @@ void Hid_Thread::notifyLoop(uint index)
             return;
         }
         uchar report[4] = {};
-        const int got = hid_read_timeout(notifyHandle, report, sizeof report, notifyReadTimeoutMs);
+        const int got = tracedRead(notifyHandle, report, sizeof report, notifyReadTimeoutMs, e->path2, "");
         if (got == 4 && report[0] == 0x06 && report[1] == 0x07) {
             const int stage = report[3];
             const QString text = DpiSwitchTexts::forStage(stage) + QLatin1Char(' ');
@@ -455,7 +520,7 @@ void Hid_Thread::notifyLoop(uint index)
             });
         }
         if (got < 0) {
-            hid_close(notifyHandle);
+            tracedClose(notifyHandle, e->path2, "");
             notifyHandle = nullptr;
             // A read that fails at once would otherwise turn this loop into a busy one.
             retryMs = retryMs ? std::min(retryMs * 2, notifyReadTimeoutMs) : notifyRetryFirstMs;
@@ -465,7 +530,7 @@ void Hid_Thread::notifyLoop(uint index)
         }
     }
     if (notifyHandle) {
-        hid_close(notifyHandle);
+        tracedClose(notifyHandle, e->path2, "");
         notifyHandle = nullptr;
     }
 }

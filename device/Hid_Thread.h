@@ -73,6 +73,9 @@ public:
     void stopNotify();
     void waitNotifyFinished();  // blocks until the last started loop has returned
     bool lastCommandOk() const { return lastTransferOk; }  // the last command's transfer completed
+    // errno of the last failed open of the command interface (EACCES: the node is there but this
+    // user may not open it); 0 after a successful open.
+    int lastOpenError() const { return openErrno; }
 
 public slots:
     uchar hidCS(uchar *cmd);
@@ -136,6 +139,10 @@ private:
     std::condition_variable pauseWake;
     QSharedPointer<DevInfo> notifyEntry;  // the entry the running loop watches
     bool lastTransferOk = false;          // result of the last command's transfer
+    int openErrno = 0;
+    // For the wire trace: the command interface's path and the command of the running transfer.
+    QString tracePath;
+    const char *traceCommand = "";
     // Set while one command runs several transfers (the per-profile commands): a transfer's end
     // then leaves the link claimed, so nothing started from event processing slips in between.
     bool holdingLink = false;

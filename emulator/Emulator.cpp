@@ -7,6 +7,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,7 @@ struct Device {
     bool plugged;
     uint64_t generation = 0;  // a replug makes the handles of earlier generations dead
     int failCount[OpCount] = {};
+    int openErrno = EIO;  // what an injected open failure leaves in errno
 };
 
 // A hotplug listener (the emulated udev monitor): events wait in its queue, and its eventfd
@@ -517,7 +519,7 @@ hid_device *hid_open_path(const char *path)
     else if (!d->plugged)
         fail(nullptr, "device not plugged: " + p);
     else if ((injected = consumeFailure(*d, OpOpen)))
-        fail(nullptr, "injected failure of open");
+        fail(nullptr, "Failed to open a device with path '" + p + "': " + std::strerror(d->openErrno));
     else {
         h = new hid_device;
         h->dev = dev;
@@ -528,6 +530,7 @@ hid_device *hid_open_path(const char *path)
         updatePolling(dev);  // the first open of an interface starts usbhid's polls
         globalError = L"Success";
     }
+    const int openErrno = h ? 0 : injected ? d->openErrno : ENOENT;
     if (log::enabled()) {
         text::JsonObject j;
         j.addSeconds("t", log::now()).add("op", "open").add("path", p);
@@ -538,6 +541,7 @@ hid_device *hid_open_path(const char *path)
             j.add("injected", true);
         log::writeLine(j.str());
     }
+    errno = openErrno;  // as hidapi leaves open()'s
     return h;
 }
 
@@ -732,14 +736,15 @@ std::string control(const std::string &line)
     };
     static constexpr Usage usages[] = {
         {"unplug", 2, "unplug N"},       {"plug", 2, "plug N"},         {"dpi", 3, "dpi N STAGE"},
-        {"fail", 4, "fail N OP COUNT"},  {"state", 2, "state N"},       {"input", 4, "input N IFACE HEX"},
+        {"fail", 4, "fail N OP COUNT [ERRNO]"},  {"state", 2, "state N"},       {"input", 4, "input N IFACE HEX"},
         {"reply", 3, "reply N HEX"},     {"mute", 3, "mute N COUNT"},
     };
     const Usage *u = std::find_if(std::begin(usages), std::end(usages), [&](const Usage &u) { return cmd == u.name; });
     if (u == std::end(usages))
         return "error unknown command " + cmd;
     unsigned long n;
-    if (words.size() != u->words || !text::parseUnsigned(words[1], 10, n))
+    const bool openErrno = cmd == "fail" && words.size() == 5 && words[2] == "open";
+    if ((words.size() != u->words && !openErrno) || !text::parseUnsigned(words[1], 10, n))
         return std::string("error usage: ") + u->text;
 
     auto lock = lockPumped();
@@ -829,7 +834,17 @@ std::string control(const std::string &line)
     if (op == std::end(opNames))
         return "error unknown operation " + words[2] + " (open, send_feature, get_feature, write, read)";
     if (!text::parseUnsigned(words[3], 10, count) || count > 1000000)
-        return "error usage: fail N OP COUNT";
+        return "error usage: fail N OP COUNT [ERRNO]";
+    if (openErrno) {
+        static const std::pair<const char *, int> names[] = {
+            {"EACCES", EACCES}, {"EPERM", EPERM}, {"EBUSY", EBUSY}, {"ENODEV", ENODEV}, {"EIO", EIO}};
+        const auto e = std::find_if(std::begin(names), std::end(names), [&](const auto &p) { return words[4] == p.first; });
+        if (e == std::end(names))
+            return "error unknown errno " + words[4] + " (EACCES, EPERM, EBUSY, ENODEV, EIO)";
+        d->openErrno = e->second;
+    } else if (op - std::begin(opNames) == OpOpen) {
+        d->openErrno = EIO;
+    }
     d->failCount[op - std::begin(opNames)] = int(count);
     return "ok";
 }

@@ -19,6 +19,13 @@ inline constexpr Option options[] = {
     {"--tray", nullptr,
      "Start into the notification area without showing the window, also when the mouse "
      "answers (the autostart entry uses it). Without a tray the window is shown anyway."},
+    {"--diagnose", nullptr,
+     "Print what the program finds of the mouse (its hidraw nodes with owner, mode and ACL, the "
+     "udev rule, the interfaces, the handshake, the data folder) and exit: status 0 when a mouse "
+     "answered, 1 otherwise. Needs no display."},
+    {"--trace", "FILE",
+     "Append every HID call to FILE, one JSON line each, for a bug report (the same as "
+     "QUILLON_TRACE=FILE)."},
     {"--help", nullptr, "Print this help and exit."},
     {"--version", nullptr, "Print the version and exit."},
 };

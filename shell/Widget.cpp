@@ -7,6 +7,7 @@
 #include "NoMouseView.h"
 #include "DeviceMonitor.h"
 #include "DeviceTable.h"
+#include "MouseAccess.h"
 #include "Ui_Controler.h"
 #include "UserEvent.h"
 #include "myQQuickView.h"
@@ -21,6 +22,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cerrno>
 
 // Traces of what the shell shows and does, silent unless enabled with
 // QT_LOGGING_RULES="quillon.shell.debug=true".
@@ -52,6 +54,7 @@ Widget::Widget(QWidget *parent) : QWidget(parent), trayHost(DesktopSession::tray
     checkTimer.setSingleShot(true);
     connect(&checkTimer, &QTimer::timeout, this, &Widget::checkDevice);
 
+    access = new MouseAccess(this);
     setupTrayIcon();
 
     deviceMonitor = new DeviceMonitor(this);
@@ -197,12 +200,22 @@ void Widget::checkDevice()
                                      [](const auto &e) { return !e->path.isEmpty(); });
 
     bool found = false;
+    QStringList denied;  // nodes with the table's ids that this user may not open
     for (int n = 0; n < table.size() && !found; ++n) {
-        if (!table[n]->path.isEmpty())
-            found = hid.chkDeviceIsEnCode(n);
+        const QString path = table[n]->path;
+        if (path.isEmpty())
+            continue;
+        found = hid.chkDeviceIsEnCode(n);
+        if (!found && (hid.lastOpenError() == EACCES || hid.lastOpenError() == EPERM))
+            denied << path;
     }
 
     myQQuickView *v = view();
+    const MouseAccess::State state = found ? MouseAccess::State::Connected
+        : !denied.isEmpty()                ? MouseAccess::State::NoPermission
+                                           : MouseAccess::State::NoMouse;
+    if (access->set(state, denied, MouseAccess::currentLanguage()))
+        showAccessProblem();
     if (found) {
         retryDelayMs = 0;
         debugMessage("Device Connect");
@@ -246,6 +259,9 @@ void Widget::checkDevice()
             hiddenForNoMouse = hiddenForNoMouse || isVisible();
             setVisible(false);
         }
+        // The no-mouse page says why when the mouse is there but may not be opened.
+        if (noMouse)
+            noMouse->setReason(access->problem());
         // A loop left running from an earlier connect would watch a mouse that no longer
         // answers and, while it runs, keep every device notification from starting a check.
         hid.stopNotify();
@@ -259,6 +275,20 @@ void Widget::checkDevice()
             retryDelayMs = 0;
         }
     }
+}
+
+// The tray says once why a mouse that is there cannot be reached; its tooltip says so while it
+// lasts.
+void Widget::showAccessProblem()
+{
+    const QString product = QStringLiteral("ORVANE QUILLON MOUSE Q88");
+    if (!access->permissionDenied()) {
+        trayIcon->setToolTip(product);
+        return;
+    }
+    qCDebug(lcShell).noquote() << "no permission to open" << access->deniedNodes().join(QLatin1Char(' '));
+    trayIcon->setToolTip(product + QLatin1Char('\n') + access->problem());
+    showBalloon(QStringLiteral("Info"), access->problem());
 }
 
 void Widget::exitSYS()

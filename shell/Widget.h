@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class MouseAccess;
 class Ui_Controler;
 class DeviceMonitor;
 class myQQuickView;
@@ -39,6 +40,8 @@ public:
     bool hiddenForNoMouse = false;
 
     myQQuickView *view() const;
+    // Whether the mouse can be reached and why not (the window's "no mouse" state can show it).
+    MouseAccess *mouseAccess() const { return access; }
 
     // Without a tray host the window is the only sign of the program: it stays up while no
     // mouse answers, showing the "no mouse connected" page, and a second start raises it.
@@ -85,7 +88,10 @@ private:
     void requestRestore();
     void restoreWindow();
 
+    void showAccessProblem();
+
     DeviceMonitor *deviceMonitor = nullptr;
     NoMouseView *noMouse = nullptr;
     QAction *startAtLogin = nullptr;
+    MouseAccess *access = nullptr;
 };

@@ -2,12 +2,14 @@
 #include "DataFolder.h"
 #include "DesktopSession.h"
 #include "Autostart.h"
+#include "Diagnose.h"
 #include "InputHook.h"
 #include "QuitSignals.h"
 #include "SingleApplication.h"
 #include "Widget.h"
 #include "myQQuickView.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -54,6 +56,16 @@ int main(int argc, char *argv[])
     // Quiet on a normal start: the device and link lines of the default category are debug
     // output, shown only when QT_LOGGING_RULES (which takes precedence) asks for them.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+
+    // Options that act before the window exists (--diagnose needs no display).
+    QCommandLineParser parser;
+    Diagnose::addOptions(parser);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);  // other arguments are the application's and Qt's
+    if (const std::optional<int> status = Diagnose::handle(parser, argc, argv))
+        return *status;
 
     // The page is flat images and text: the software renderer shows the first frame sooner and
     // needs far less memory than OpenGL. QT_QUICK_BACKEND still chooses otherwise.

@@ -174,8 +174,9 @@ class VirtualMouse:
 
 # ---- the display and the program, as the unprivileged user ----
 
-def as_user():
-    return {"user": USER_ID, "group": USER_ID, "extra_groups": [SEAT_GROUP]}
+def as_user(seat=True):
+    """The test user; at the seat (in the group the nodes are handed to) or not."""
+    return {"user": USER_ID, "group": USER_ID, "extra_groups": [SEAT_GROUP] if seat else []}
 
 
 class Display:
@@ -203,7 +204,7 @@ class Display:
 
 
 class Program:
-    def __init__(self, tmp, display, ini_changes):
+    def __init__(self, tmp, display, ini_changes, seat=True):
         self.app = os.path.join(tmp, "app")
         os.makedirs(self.app)
         shutil.copy2(os.path.join(WORK, "quillon"), self.app)
@@ -221,8 +222,14 @@ class Program:
                "QT_LOGGING_RULES": "default.debug=true;quillon.*.debug=true"}
         self.stderr_path = os.path.join(tmp, "quillon.stderr")
         self._stderr = open(self.stderr_path, "wb")
+        self.env, self.seat = env, seat
         self.proc = subprocess.Popen([os.path.join(self.app, "quillon")], cwd="/", env=env,
-                                     stdout=subprocess.DEVNULL, stderr=self._stderr, **as_user())
+                                     stdout=subprocess.DEVNULL, stderr=self._stderr, **as_user(seat))
+
+    def diagnose(self, seat):
+        r = subprocess.run([os.path.join(self.app, "quillon"), "--diagnose"], cwd="/", env=self.env,
+                           capture_output=True, text=True, timeout=STEP_TIMEOUT, **as_user(seat))
+        return r.returncode, r.stdout
 
     def stderr(self):
         with open(self.stderr_path, "rb") as f:
@@ -285,7 +292,8 @@ def case_connect_553(program, display, mouse, code):
     program.wait_log("Device Connect", CONNECT_TIMEOUT)
     program.wait_log("quillon.ui: root visible true")
     check(wait_until(lambda: TITLE in display.toplevel_titles(), STEP_TIMEOUT), "no window with the title")
-    blocks = [bytes.fromhex(c["data"]) for c in mouse.calls() if c["op"] == "send_feature" and c["iface"] == 0]
+    blocks = [bytes.fromhex(c["data"]) for c in mouse.calls()[mouse.mark:]
+              if c["op"] == "send_feature" and c["iface"] == 0]
     check(blocks, "no command reached the virtual mouse")
     plain = []
     for raw in blocks:
@@ -337,6 +345,7 @@ def case_560(program, display, mouse, watcher):
     reads = [bytes.fromhex(c["data"])[2] for c in calls
              if c["op"] == "send_feature" and c["iface"] == 0 and bytes.fromhex(c["data"])[1] == 0x8C]
     check(reads == [0, 1], f"records read {reads}")
+    check("could not be read" not in program.stderr(), program.stderr()[-800:])
     chunks = [c for c in calls if c["op"] == "input" and c["iface"] == 0]
     check(len(chunks) == 8, f"{len(chunks)} record reports went out, 8 expected")
     # Every record report was fetched: the program opened the node again for the next one and
@@ -362,6 +371,34 @@ def case_link(tmp, keys, rounds, seed):
         check(state["violations"] == 0, f"violations: {state['lastViolation']}")
     finally:
         mouse.stop()
+
+
+@case("no-permission")
+def case_no_permission(display, mouse):
+    """The mouse is there, but this user may not open its nodes: the tray says why, once, and
+    --diagnose shows the nodes; at the seat the same program reaches the mouse."""
+    os.makedirs("/tmp/s3")
+    program = Program("/tmp/s3", display, {"1": {"isEncode": "true", "sCode": mouse.code}}, seat=False)
+    try:
+        program.wait_log("Device DisConnect", CONNECT_TIMEOUT)
+        program.wait_log("balloon: The mouse is connected, but this user may not open it.")
+        check("no permission to open /dev/hidraw" in program.stderr(), program.stderr()[-800:])
+        time.sleep(5)  # the retries that follow say nothing more
+        check(program.stderr().count("balloon:") == 1, program.stderr()[-800:])
+        status, out = program.diagnose(seat=False)
+        for line in out.splitlines():
+            print("guest: diagnose (no access)| " + line, flush=True)
+        check(status == 1, f"--diagnose without access: status {status}")
+        check(re.search(r"^  /dev/hidraw\d+ \(0003:04D9:A1EE\.\w+\): owner root:quillonseat, mode 0660, .*"
+                        r"this user may not open it \(Permission denied\)$", out, re.M), out)
+        check(re.search(r"^handshake with entry 1: cannot open /dev/hidraw\d+ \(Permission denied\)$", out, re.M), out)
+        check("udev rule: /run/udev/rules.d/70-quillon.rules" in out, out)
+        status, out = program.diagnose(seat=True)
+        for line in out.splitlines():
+            print("guest: diagnose| " + line, flush=True)
+        check(status == 0 and "handshake with entry 1: answered" in out, f"--diagnose at the seat: {status}\n{out}")
+    finally:
+        program.stop()
 
 
 @case("virtual-mouse-refusals")
@@ -405,7 +442,10 @@ def main():
     os.makedirs("/tmp/s1")
     code = "q8x2k5"
     mouse = VirtualMouse("/tmp/s1", [{"family": "553", "isEncode": "true", "sCode": code}])
+    mouse.code, mouse.mark = code, 0
     if case_udev_rule(mouse):
+        case_no_permission(display, mouse)
+        mouse.mark = len(mouse.calls())  # what this program sends comes after --diagnose's handshake
         program = Program("/tmp/s1", display, {"1": {"isEncode": "true", "sCode": code}})
         if case_connect_553(program, display, mouse, code):
             case_dpi(program, mouse)
@@ -434,7 +474,7 @@ def main():
     took = time.monotonic() - started
     if failed:
         print(f"QUILLON-VM-SUMMARY fail {len(failed)} of {len(results)} cases: {' '.join(failed)} ({took:.0f} s)", flush=True)
-        for tmp in ("/tmp/s1", "/tmp/s2"):
+        for tmp in ("/tmp/s1", "/tmp/s2", "/tmp/s3"):
             for name in ("quillon.stderr", "mouse.stderr"):
                 p = os.path.join(tmp, name)
                 if os.path.exists(p):

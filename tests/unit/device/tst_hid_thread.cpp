@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -70,6 +71,7 @@ class TestHidThread : public QObject
 
     QTemporaryDir dir;
     QString logPath;
+    QString tracePath;
     Hid_Thread *hid = nullptr;
     RecordingOwner owner;
     QList<int> delays;
@@ -191,6 +193,9 @@ private slots:
         QVERIFY(dir.isValid());
         logPath = dir.filePath(QStringLiteral("emu.log"));
         previousHandler = qInstallMessageHandler(captureMessages);
+        // The wire trace is switched on once per process, before the link's first call.
+        tracePath = dir.filePath(QStringLiteral("trace.jsonl"));
+        qputenv("QUILLON_TRACE", tracePath.toLocal8Bit());
         emu::setClock(&virtualNow);
     }
 
@@ -972,6 +977,74 @@ private slots:
         hid->hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 2);
         QVERIFY(hid->lastCommandOk());
         QCOMPARE(record.toHex(), pattern.toHex());
+    }
+
+    // The wire trace has one line per HID call of the link, in the order of the calls, with the
+    // bytes as they crossed the wire and the command's name; a scrambled block is masked and shown
+    // plain beside, so the trace never gives away the secrecy code.
+    void wireTrace()
+    {
+        QFile trace(tracePath);
+        const qint64 start = QFileInfo(tracePath).size();
+        setUpDevice({QStringLiteral("553"), 32, true, QStringLiteral("Sx9#q2")});
+        QVERIFY(hid->chkDeviceIsEnCode(0));
+        uchar matrix[64];
+        for (int i = 0; i < 64; ++i)
+            matrix[i] = uchar(i);
+        hid->hid553_12H_SetKeyMatrix(matrix, 2);
+        owner.family = QStringLiteral("560");
+        setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194")});
+        uchar record[128];
+        hid->hid560_8CH_readProfile(record, 1);
+
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        trace.seek(start);
+        QList<QJsonObject> lines;
+        for (const QByteArray &line : trace.readAll().split('\n'))
+            if (!line.isEmpty())
+                lines << QJsonDocument::fromJson(line).object();
+        QStringList ops, cmds;
+        double t = 0;
+        for (const QJsonObject &o : lines) {
+            ops << o.value("op").toString();
+            cmds << o.value("cmd").toString();
+            QVERIFY(o.value("t").toDouble() >= t);
+            t = o.value("t").toDouble();
+        }
+        // Every call the mouse saw, in the same order (the log of the last device).
+        QStringList mouseOps;
+        for (const LogEntry &e : log())
+            mouseOps << e.op;
+        const QStringList handshake = {"open", "set_nonblocking", "send_feature", "get_feature", "close"};
+        const QStringList set12 = {"open", "set_nonblocking", "send_feature", "write", "write", "close"};
+        const QStringList read8C = {"open", "set_nonblocking", "read", "send_feature", "get_feature",
+                                    "read", "read", "read", "read", "close"};
+        QCOMPARE(ops, handshake + set12 + read8C);
+        QCOMPARE(mouseOps, read8C);
+        QCOMPARE(cmds.mid(2, 3), QStringList(3, "hid553_00H_GetSecrecyCode"));
+        QCOMPARE(cmds.mid(7, 3), QStringList(3, "hid553_12H_SetKeyMatrix"));
+        QCOMPARE(cmds.mid(13, 8), QStringList(8, "hid560_8CH_readProfile"));
+
+        const QJsonObject send12 = lines[7];
+        QCOMPARE(send12.value("dir").toString(), QStringLiteral("out"));
+        QCOMPARE(send12.value("data").toString(), QStringLiteral("00") + QString(16, '*'));
+        QCOMPARE(send12.value("plain").toString().toLatin1(), block({0x12, 2, 0x40, 0x08}));
+        const QJsonObject reply00 = lines[3];
+        QCOMPARE(reply00.value("dir").toString(), QStringLiteral("in"));
+        QVERIFY(reply00.value("data").toString().endsWith(QString(16, '*')));
+        QCOMPARE(reply00.value("plain").toString().left(2), QStringLiteral("00"));
+        QCOMPARE(lines[8].value("data").toString().toLatin1(),  // payload reports are never scrambled
+                 "00" + QByteArray(reinterpret_cast<char *>(matrix), 32).toHex());
+        // A plain device's block as sent; the record's reports as received.
+        QCOMPARE(lines[14].value("data").toString().toLatin1(), "00" + block({0x8C, 1}));
+        QVERIFY(!lines[14].contains("plain"));
+        QCOMPARE(lines[16].value("data").toString().toLatin1(), log("read")[1].data.toHex());
+        QCOMPARE(lines[16].value("timeout").toInt(), hid->bulkReadTimeoutMs);
+        // Nothing of the secrecy code in the clear.
+        trace.seek(start);
+        const QByteArray all = trace.readAll();
+        QVERIFY(!all.contains("Sx9#q2"));
+        QVERIFY(!all.contains(QByteArray("Sx9#q2").toHex()));
     }
 
     // The per-profile commands hold the link from profile 1 to 4: a command queued meanwhile is

@@ -1,5 +1,6 @@
 // The main window against the emulated mouse (in-process), in a copy of the shipped modules/.
 #include "Hid_Thread.h"
+#include "MouseAccess.h"
 #include "Ui_Controler.h"
 #include "Scrambling.h"
 #include "UserEvent.h"
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -552,6 +554,69 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(emu::control("state 0")))
                      .object().value("reportRate").toInt(), 3);
         w->hid.stopNotify();
+    }
+
+    // A mouse whose nodes exist but may not be opened is not "no mouse": the tray says once why,
+    // in the current language, and its tooltip says so until the mouse answers.
+    void permissionProblemIsShownOnce_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("English") << "English" << "The mouse is connected, but this user may not open it.";
+        QTest::newRow("ChineseSimplified") << "ChineseSimplified" << "鼠标已连接，但当前用户无权打开它。";
+    }
+    void permissionProblemIsShownOnce()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, firstLine);
+        emulate("[device0]\n");
+        deviceTable({mouseEntry()});
+        {
+            QSettings config(QStringLiteral("./modules/setting/apConfig.bin"), QSettings::IniFormat);
+            config.setValue(QStringLiteral("common/language"), language);
+        }
+        static QStringList balloons;
+        balloons.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("quillon.shell.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &c,
+                                                                    const QString &text) {
+            if (QByteArray(c.category) == "quillon.shell" && text.startsWith(QLatin1String("balloon:")))
+                balloons << text;
+        });
+        auto w = makeWidget();
+        QSignalSpy changes(w->mouseAccess(), &MouseAccess::changed);
+        QCOMPARE(emu::control("fail 0 open 1000 EACCES"), std::string("ok"));
+        for (int i = 0; i < 3; ++i)  // the retries find it the same way
+            w->checkDevice();
+        QVERIFY(!deviceConnected);
+        QVERIFY(w->mouseAccess()->permissionDenied());
+        QCOMPARE(w->mouseAccess()->deniedNodes(), QStringList{"emu:0:0"});
+        const QString text = w->mouseAccess()->problem();
+        QVERIFY(text.startsWith(firstLine));
+        QVERIFY(text.endsWith(QString::fromLatin1(MouseAccess::udevInstallLine)));
+        QCOMPARE(balloons.size(), 1);
+        QVERIFY(balloons[0].contains(firstLine));
+        QVERIFY(w->trayIcon->toolTip().contains(text));
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(w->checkTimer.isActive());  // asked again: the rule may be installed meanwhile
+
+        // Another failure of the open is not a permission problem.
+        QCOMPARE(emu::control("fail 0 open 1 EIO"), std::string("ok"));
+        w->checkDevice();
+        QCOMPARE(w->mouseAccess()->state(), MouseAccess::State::NoMouse);
+        QCOMPARE(w->trayIcon->toolTip(), QStringLiteral("ORVANE QUILLON MOUSE Q88"));
+
+        QCOMPARE(emu::control("fail 0 open 0"), std::string("ok"));
+        w->checkDevice();
+        QVERIFY(deviceConnected);
+        QCOMPARE(w->mouseAccess()->state(), MouseAccess::State::Connected);
+        QVERIFY(w->mouseAccess()->problem().isEmpty());
+        QCOMPARE(balloons.size(), 2);  // "Detect Device"
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        w->hid.stopNotify();
+        QSettings config(QStringLiteral("./modules/setting/apConfig.bin"), QSettings::IniFormat);
+        config.setValue(QStringLiteral("common/language"), QStringLiteral("English"));
     }
 
     // A check that finds no mouse answering stops the loop of the earlier connect: while it ran,

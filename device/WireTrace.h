@@ -1,0 +1,31 @@
+#pragma once
+// The wire trace for bug reports: with QUILLON_TRACE=FILE (or `quillon --trace FILE`) every HID
+// call of the device link is appended to FILE as one JSON line: monotonic time, operation,
+// direction, path, the bytes as sent or received and the command they belong to. Scrambled
+// blocks are masked and shown plain beside: with both, anyone could work out the secrecy code.
+#include <QByteArray>
+#include <QString>
+
+namespace WireTrace {
+
+bool enabled();
+
+// The slot name of a command code in a family ("hid553_12H_SetKeyMatrix"); the handshake's 00H
+// is family 553's in both. "" for a code the family does not have.
+const char *commandName(bool family560, unsigned char code);
+
+struct Call {
+    const char *op = "";         // open, close, set_nonblocking, send_feature, get_feature, write, read
+    const char *dir = "";        // "out" to the mouse, "in" from it, "" for neither
+    QString path;
+    const char *command = "";    // the command of the transfer the call belongs to
+    QByteArray data;             // as it crossed the wire
+    bool scrambled = false;      // data holds a scrambled block after its report id: masked
+    QByteArray plain;            // the block before scrambling / after unscrambling
+    int timeoutMs = -2;          // reads with a time-out
+    int ret = 0;
+};
+
+void write(const Call &call);
+
+} // namespace WireTrace
