@@ -26,6 +26,7 @@ import os
 import random
 import re
 import signal
+import subprocess
 import sys
 import time
 
@@ -1025,6 +1026,21 @@ def run_actions(build, family, actions, log=print, stop_on=None):
         w.close()
 
 
+def replay(build, family, actions):
+    """Runs a list of actions in a process of its own (the accessibility library binds to the
+    first session bus of a process). Returns the index of the failing step, or None."""
+    path = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"quillon-walk-{os.getpid()}.json")
+    with open(path, "w") as f:
+        json.dump({"family": family, "actions": actions}, f)
+    try:
+        run = subprocess.run([sys.executable, os.path.abspath(__file__), "--build", build,
+                              "--replay", path], capture_output=True, text=True, timeout=3600)
+    finally:
+        os.remove(path)
+    m = re.search(r"^FAILED at step (\d+):", run.stdout, re.M)
+    return int(m.group(1)) if m else None
+
+
 def shrink(build, family, actions, budget):
     """Removes steps from a failing list while it still fails, within budget seconds."""
     end = time.monotonic() + budget
@@ -1035,9 +1051,9 @@ def shrink(build, family, actions, budget):
         while i < len(actions) and time.monotonic() < end:
             candidate = actions[:i] + actions[i + chunk:]
             if candidate:
-                result = run_actions(build, family, candidate, log=lambda *_: None)
-                if result is not None:
-                    actions = candidate[:result[0] + 1]
+                failed = replay(build, family, candidate)
+                if failed is not None:
+                    actions = candidate[:failed + 1]
                     print(f"  shrunk to {len(actions)} steps", flush=True)
                     changed = True
                     continue
