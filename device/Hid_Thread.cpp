@@ -337,6 +337,7 @@ bool Hid_Thread::claim(const char *failureMessage)
     if (waitHidIdle())
         return true;
     debugMessage(failureMessage);
+    ++failedCount;
     return false;
 }
 
@@ -364,6 +365,7 @@ void Hid_Thread::setCommand(const char *failureMessage, uchar code,
         std::memset(dataBuffer + payloadLength, 0, size_t(dataLength - payloadLength));
     }
     lastTransferOk = hidSend(dataLength, settle == Settle::Yes);
+    failedCount += !lastTransferOk;
     if (settle == Settle::No)
         delay(afterCommandMs);
 }
@@ -389,6 +391,7 @@ void Hid_Thread::queryClaimed(uchar code, std::initializer_list<uchar> params,
             featureReply[i++] = *out;
     }
     lastTransferOk = hidQuery(0);
+    failedCount += !lastTransferOk;
     int i = 2;
     for (uchar *out : outs)
         *out = featureReply[i++];
@@ -406,6 +409,7 @@ void Hid_Thread::perProfileCommand(const char *failureMessage, uchar code, uchar
     for (int n = 1; n <= 4; ++n) {
         fillBlock(code, {uchar(n), value});
         lastTransferOk = hidSend(0, true);
+        failedCount += !lastTransferOk;
         if (n == 1 && owner && owner->isGun())
             break;
     }
@@ -687,5 +691,6 @@ void Hid_Thread::hid560_8CH_readProfile(uchar *src128, uchar profileNo)
     std::memset(featureReply, 0, sizeof featureReply);  // the reply is requested with report id 0
     std::memcpy(dataBuffer, src128, 128);
     lastTransferOk = hidQuery(128);
+    failedCount += !lastTransferOk;
     std::memcpy(src128, dataBuffer, 128);
 }

@@ -76,6 +76,9 @@ public:
     // errno of the last failed open of the command interface (EACCES: the node is there but this
     // user may not open it); 0 after a successful open.
     int lastOpenError() const { return openErrno; }
+    // Commands that could not claim the link or whose transfer failed, since start: a caller
+    // running several commands compares it before and after to learn whether all went through.
+    quint64 failedCommands() const { return failedCount; }
 
 public slots:
     uchar hidCS(uchar *cmd);
@@ -143,6 +146,7 @@ private:
     // For the wire trace: the command interface's path and the command of the running transfer.
     QString tracePath;
     const char *traceCommand = "";
+    quint64 failedCount = 0;
     // Set while one command runs several transfers (the per-profile commands): a transfer's end
     // then leaves the link claimed, so nothing started from event processing slips in between.
     bool holdingLink = false;

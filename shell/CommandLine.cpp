@@ -4,24 +4,49 @@
 
 namespace CommandLine {
 
+namespace {
+// Two columns; a long name gets its description on the next line.
+QString row(const QString &left, const char *description)
+{
+    const int column = 22;
+    QString line = QStringLiteral("  ") + left;
+    line += line.size() < column - 1 ? QString(column - line.size(), QLatin1Char(' '))
+                                     : QStringLiteral("\n") + QString(column, QLatin1Char(' '));
+    return line + QLatin1String(description) + QLatin1Char('\n');
+}
+} // namespace
+
 QString helpText()
 {
     QString text = QStringLiteral(
         "Usage: quillon [OPTION]...\n"
+        "  or:  quillon COMMAND [ARGUMENT] [--json]\n"
         "Configures the ORVANE QUILLON MOUSE Q88 gaming mouse from the notification area.\n"
+        "A command talks to the running program over its D-Bus interface on the session bus\n"
+        "(io.github.quillon) and never starts a window.\n"
         "\n"
         "Options:\n");
     for (const Option &option : options) {
         QString left = QLatin1String(option.name);
         if (option.argument)
             left += QLatin1Char(' ') + QLatin1String(option.argument);
-        // Two columns; a long name gets its description on the next line.
-        const int column = 22;
-        QString line = QStringLiteral("  ") + left;
-        line += line.size() < column - 1 ? QString(column - line.size(), QLatin1Char(' '))
-                                         : QStringLiteral("\n") + QString(column, QLatin1Char(' '));
-        text += line + QLatin1String(option.description) + QLatin1Char('\n');
+        text += row(left, option.description);
     }
+    text += QStringLiteral("\nCommands:\n");
+    for (const Command &command : commands) {
+        QString left = QLatin1String(command.name);
+        if (command.argument)
+            left += QLatin1Char(' ') + QLatin1String(command.argument);
+        text += row(left, command.description);
+    }
+    text += QStringLiteral(
+        "\nExit status of a command:\n"
+        "  0  done\n"
+        "  1  the program refused or could not complete the change (busy, mouse error)\n"
+        "  2  unknown command or option, bad argument, no such profile\n"
+        "  3  the program is not running\n"
+        "  4  no mouse is connected\n"
+        "Errors are one line on standard error.\n");
     return text;
 }
 

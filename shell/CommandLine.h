@@ -26,8 +26,38 @@ inline constexpr Option options[] = {
     {"--trace", "FILE",
      "Append every HID call to FILE, one JSON line each, for a bug report (the same as "
      "QUILLON_TRACE=FILE)."},
+    {"--json", nullptr, "With the status command: print the state as one line of JSON."},
     {"--help", nullptr, "Print this help and exit."},
     {"--version", nullptr, "Print the version and exit."},
+};
+
+// Commands for the running program, sent over its D-Bus interface (a row per command).
+struct Command
+{
+    const char *name;
+    const char *argument;  // what may follow, or nullptr
+    const char *description;
+};
+
+inline constexpr Command commands[] = {
+    {"status", "[--json]",
+     "Print the mouse's state: connection, family, profile, DPI stage, report rate, lighting."},
+    {"profile", "[N|NAME]",
+     "Print the active profile (number and name), or change to profile N (1 to 6) or to the "
+     "profile called NAME."},
+    {"dpi", "[STAGE|next|prev]",
+     "Print the DPI stage and its DPI, or switch to STAGE (1 to the number of active stages), "
+     "or to the next or previous stage, wrapping round."},
+    {"rate", "[HZ]", "Print the report rate in Hz, or set it to 125, 250, 500 or 1000."},
+};
+
+// Exit status of a command.
+enum Exit {
+    Ok = 0,
+    Failed = 1,      // the program refused or could not complete the change (busy, mouse error)
+    Usage = 2,       // unknown command or option, a bad argument, no such profile
+    NotRunning = 3,  // the program is not running (or there is no session bus)
+    NoMouse = 4,     // the program runs but no mouse is connected
 };
 
 QString helpText();

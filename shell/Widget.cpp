@@ -218,6 +218,7 @@ void Widget::checkDevice()
         showAccessProblem();
     if (found) {
         retryDelayMs = 0;
+        linkLost = false;
         debugMessage("Device Connect");
         v->clearHidBusy();
         // From "no mouse" the window comes back if it was showing then.
@@ -275,6 +276,7 @@ void Widget::checkDevice()
             retryDelayMs = 0;
         }
     }
+    emit connectionChanged();
 }
 
 // The tray says once why a mouse that is there cannot be reached; its tooltip says so while it
@@ -334,6 +336,8 @@ void Widget::disableView()
     qCDebug(lcShell) << "view disabled";
     if (view())
         view()->setEnabled(false);
+    linkLost = true;
+    emit connectionChanged();
     // The notification interface could not be reopened: the mouse may be gone or may have failed
     // once. Check after the debounce; it reconnects if the mouse answers.
     checkTimer.start(checkDelayMs);

@@ -57,6 +57,9 @@ public:
     // Writes or removes the entry; the action shows what is on disk afterwards.
     void setStartAtLogin(bool on);
 
+    // A mouse answered the last check and its notification interface has not been lost since.
+    bool mouseAnswering() const { return deviceConnected && !linkLost; }
+
     // The warning box of a copy-data message: modal, titled like the window, Ok only, and the
     // other process's text shown as plain text (never as markup). Returns once it is closed.
     void showCopyDataBox(const QString &text);
@@ -76,6 +79,10 @@ public:
 protected:
     void customEvent(QEvent *event) override;
 
+signals:
+    // mouseAnswering() may have changed: a check ended, or the mouse went away.
+    void connectionChanged();
+
 public slots:
     void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
     void checkDevice();
@@ -94,4 +101,5 @@ private:
     NoMouseView *noMouse = nullptr;
     QAction *startAtLogin = nullptr;
     MouseAccess *access = nullptr;
+    bool linkLost = false;
 };

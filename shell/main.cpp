@@ -1,4 +1,6 @@
+#include "CommandClient.h"
 #include "CommandLine.h"
+#include "DBusService.h"
 #include "DataFolder.h"
 #include "DesktopSession.h"
 #include "Autostart.h"
@@ -60,10 +62,15 @@ int main(int argc, char *argv[])
     // Options that act before the window exists (--diagnose needs no display).
     QCommandLineParser parser;
     Diagnose::addOptions(parser);
+    CommandClient::addOptions(parser);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     parser.parse(arguments);  // other arguments are the application's and Qt's
+    // A command for the running program: a plain D-Bus client, decided before anything of the
+    // window exists, so a call bound to a key returns at once.
+    if (CommandClient::isClient(argc, argv))
+        return CommandClient::run(parser, argc, argv);
     if (const std::optional<int> status = Diagnose::handle(parser, argc, argv))
         return *status;
 
@@ -95,6 +102,8 @@ int main(int argc, char *argv[])
     auto *window = new Widget;
     QObject::connect(&app, &SingleApplication::messageReceived, window, &Widget::receiveMessage);
     QuitSignals::install(window, [window] { window->exitSYS(); });
+    // Scripts reach the running program on the session bus; it runs on without one.
+    (new DBusService(window))->registerOnSessionBus();
 
     // Without an X11 display there is no capture; the program runs on without it.
     InputHook inputHook(false, {createInputCapture, createCopyDataChannel});

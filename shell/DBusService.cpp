@@ -1,0 +1,430 @@
+#include "DBusService.h"
+
+#include "Widget.h"
+#include "myQQuickView.h"
+
+#include <QAbstractItemModel>
+#include <QQuickItem>
+#include <QDBusConnectionInterface>
+#include <QFileInfo>
+#include <QJSValue>
+#include <QLoggingCategory>
+#include <QMetaMethod>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcDBus, "quillon.dbus", QtInfoMsg)
+
+namespace {
+QVariant plain(const QVariant &v)
+{
+    return v.metaType() == QMetaType::fromType<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
+}
+
+QVariant callPage(QObject *object, const char *function, const QVariantList &args = {})
+{
+    QVariant result;
+    if (!object)
+        return result;
+    switch (args.size()) {
+    case 0:
+        QMetaObject::invokeMethod(object, function, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result));
+        break;
+    case 1:
+        QMetaObject::invokeMethod(object, function, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result),
+                                  Q_ARG(QVariant, args[0]));
+        break;
+    }
+    return plain(result);
+}
+
+// A session bus that exists now. Without one, connecting would have the bus library start a
+// bus of its own for the X display, which nobody else would look at.
+bool sessionBusPresent()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
+} // namespace
+
+DBusService::DBusService(Widget *w)
+    : QObject(w), window(w), bus(QStringLiteral("none"))
+{
+    retryTimer.setSingleShot(true);
+    retryTimer.setInterval(20);
+    connect(&retryTimer, &QTimer::timeout, this, &DBusService::runQueue);
+    // Coalesces the notifications of one change (a profile change touches every panel).
+    refreshTimer.setSingleShot(true);
+    refreshTimer.setInterval(0);
+    connect(&refreshTimer, &QTimer::timeout, this, &DBusService::refresh);
+    connect(w, &Widget::connectionChanged, this, &DBusService::scheduleRefresh);
+    watchPage();
+    last = snapshot();
+}
+
+bool DBusService::registerOnSessionBus()
+{
+    if (!sessionBusPresent()) {
+        qCDebug(lcDBus) << "no session bus; the D-Bus interface is not offered";
+        return false;
+    }
+    bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        qCDebug(lcDBus) << "session bus not reachable:" << bus.lastError().message();
+        return false;
+    }
+    if (!bus.registerObject(QLatin1String(objectPath), this,
+                            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties)) {
+        qCDebug(lcDBus) << "could not register the object";
+        return false;
+    }
+    // Another copy of the program (from another folder) may own the name: it stays the one
+    // scripts reach; this one runs on without the interface.
+    const auto reply = bus.interface()->registerService(
+        QLatin1String(serviceName), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        qCDebug(lcDBus) << "D-Bus name" << serviceName << "is taken";
+        bus.unregisterObject(QLatin1String(objectPath));
+        return false;
+    }
+    qCDebug(lcDBus) << "on the session bus as" << serviceName;
+    return true;
+}
+
+// ---- the page ----
+
+QObject *DBusService::pageRoot() const
+{
+    return window && window->view() ? window->view()->rootObject() : nullptr;
+}
+
+QObject *DBusService::page(const char *name) const
+{
+    QObject *root = pageRoot();
+    return root ? root->findChild<QObject *>(QLatin1String(name)) : nullptr;
+}
+
+bool DBusService::pageReady() const
+{
+    QObject *root = pageRoot();
+    return root && root->property("isPownOn").toBool();
+}
+
+bool DBusService::connected() const
+{
+    return window && window->mouseAnswering();
+}
+
+QString DBusService::family() const
+{
+    return window ? window->icType() : QString();
+}
+
+int DBusService::activeProfile() const
+{
+    QObject *root = pageRoot();
+    return root ? root->property("currentProfileNo").toInt() : 0;
+}
+
+QStringList DBusService::profileNames() const
+{
+    QStringList names(profileCount);
+    QObject *profiles = page("profileMain");
+    auto *model = profiles ? qobject_cast<QAbstractItemModel *>(
+                                 profiles->property("profileDataModel0").value<QObject *>())
+                           : nullptr;
+    if (!model)
+        return names;
+    const int nameRole = model->roleNames().key("textValue", -1);
+    const int numberRole = model->roleNames().key("profileNumber", -1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const int number = model->data(index, numberRole).toInt();
+        if (number >= 0 && number < profileCount)
+            names[number] = model->data(index, nameRole).toString();
+    }
+    return names;
+}
+
+int DBusService::dpiStage() const
+{
+    QObject *dpi = page("dpiSettingMain");
+    return dpi && pageReady() ? dpi->property("currentDPI").toInt() + 1 : 0;
+}
+
+QList<int> DBusService::dpiStages() const
+{
+    QList<int> stages;
+    QObject *dpi = page("dpiSettingMain");
+    if (!dpi || !pageReady())
+        return stages;
+    const QVariantList values = plain(dpi->property("dpiValueArray")).toList();
+    const int count = dpi->property("currentDpiCount").toInt();
+    for (int i = 0; i < count && i < values.size(); ++i)
+        stages.append(values[i].toInt());
+    return stages;
+}
+
+int DBusService::reportRate() const
+{
+    QObject *rate = page("reportRateMain");
+    if (!rate || !pageReady())
+        return 0;
+    const int index = rate->property("currentIndex").toInt();
+    return index >= 0 && index < 4 ? reportRates[index] : 0;
+}
+
+QString DBusService::lightingEffect() const
+{
+    QObject *light = page("lightControlMain");
+    if (!light || !pageReady())
+        return {};
+    QObject *list = light->property("lightModel").value<QObject *>();
+    auto *model = list ? qobject_cast<QAbstractItemModel *>(list->property("mdItems").value<QObject *>())
+                       : nullptr;
+    const int effect = light->property("effect").toInt();
+    if (!model || effect < 0 || effect >= model->rowCount())
+        return {};
+    return model->data(model->index(effect, 0), model->roleNames().key("textValue", -1)).toString();
+}
+
+// ---- methods ----
+
+void DBusService::SetActiveProfile(int profile)
+{
+    if (profile < 0 || profile >= profileCount) {
+        sendErrorReply(QLatin1String(errorInvalidArgs),
+                       QStringLiteral("profile %1 does not exist; profiles are 0 to 5").arg(profile));
+        return;
+    }
+    enqueue(Kind::Profile, profile);
+}
+
+void DBusService::SetDpiStage(int stage)
+{
+    if (stage < 1 || stage > 8) {
+        sendErrorReply(QLatin1String(errorInvalidArgs),
+                       QStringLiteral("DPI stage %1 does not exist; stages are 1 to 8").arg(stage));
+        return;
+    }
+    enqueue(Kind::DpiStage, stage);
+}
+
+void DBusService::SetReportRate(int hz)
+{
+    if (std::find(std::begin(reportRates), std::end(reportRates), hz) == std::end(reportRates)) {
+        sendErrorReply(QLatin1String(errorInvalidArgs),
+                       QStringLiteral("report rate %1 Hz is not offered; use 125, 250, 500 or 1000").arg(hz));
+        return;
+    }
+    enqueue(Kind::ReportRate, hz);
+}
+
+void DBusService::ShowWindow()
+{
+    // Like a second start of the program: the window comes back only while a mouse is there.
+    if (!connected()) {
+        sendErrorReply(QLatin1String(errorNoMouse), QStringLiteral("no mouse connected; the window shows only with one"));
+        return;
+    }
+    window->receiveMessage(QString());
+}
+
+void DBusService::enqueue(Kind kind, int value)
+{
+    setDelayedReply(true);
+    Call call{kind, value, message(), {}};
+    call.waited.start();
+    queue.push_back(std::move(call));
+    // Later, from the event loop: the reply to this call must not come before its delivery ends.
+    retryTimer.start(0);
+}
+
+bool DBusService::pageBusy() const
+{
+    QObject *root = pageRoot();
+    return running || !pageReady() || !window->hid.hidIdle || (root && root->property("busy").toBool());
+}
+
+QString DBusService::refusal(const Call &call, QString *text) const
+{
+    if (!connected()) {
+        *text = QStringLiteral("no mouse connected");
+        return QLatin1String(errorNoMouse);
+    }
+    QObject *root = pageRoot();
+    if (root && root->property("dialogOpen").toBool()) {
+        *text = QStringLiteral("a dialog is open in the window; close it first");
+        return QLatin1String(errorBusy);
+    }
+    if (call.kind == Kind::Profile
+        && callPage(page("profileMain"), "rowOfProfile", {call.value}).toInt() < 0) {
+        *text = QStringLiteral("profile %1 is not in the profile list").arg(call.value);
+        return QLatin1String(errorInvalidArgs);
+    }
+    if (call.kind == Kind::DpiStage) {
+        QObject *dpi = page("dpiSettingMain");
+        const int count = dpi ? dpi->property("currentDpiCount").toInt() : 0;
+        if (call.value > count) {
+            *text = QStringLiteral("DPI stage %1 is not active; the profile has %2 stages").arg(call.value).arg(count);
+            return QLatin1String(errorInvalidArgs);
+        }
+    }
+    return {};
+}
+
+void DBusService::runQueue()
+{
+    while (!queue.empty()) {
+        if (running)
+            return;  // the call running now takes up the rest when it is over
+        Call &call = queue.front();
+        if (connected() && pageBusy()) {
+            // The page's own command (or its start-up lock) ends first; never in between.
+            if (call.waited.elapsed() < busyWaitMs) {
+                retryTimer.start();
+                return;
+            }
+            const QDBusMessage message = call.message;
+            queue.pop_front();
+            reply(message, QLatin1String(errorBusy),
+                  QStringLiteral("the window stayed busy for %1 s").arg(busyWaitMs / 1000));
+            continue;
+        }
+        QString text;
+        const QString error = refusal(call, &text);
+        const Call taken = std::move(call);
+        queue.pop_front();
+        if (!error.isEmpty()) {
+            reply(taken.message, error, text);
+            continue;
+        }
+        running = true;
+        const quint64 failedBefore = window->hid.failedCommands();
+        perform(taken);
+        running = false;
+        if (!connected())
+            reply(taken.message, QLatin1String(errorNoMouse), QStringLiteral("the mouse went away during the change"));
+        else if (window->hid.failedCommands() != failedBefore)
+            reply(taken.message, QLatin1String(errorFailed),
+                  QStringLiteral("the mouse did not take every command of the change"));
+        else
+            reply(taken.message);
+    }
+}
+
+void DBusService::perform(const Call &call)
+{
+    QObject *root = pageRoot();
+    qCDebug(lcDBus) << "perform" << int(call.kind) << call.value;
+    switch (call.kind) {
+    case Kind::Profile:
+        // The title bar's and the profile dialog's path; the same profile again does nothing.
+        callPage(root, "changeProfile", {call.value});
+        break;
+    case Kind::ReportRate: {
+        QObject *rate = page("reportRateMain");
+        const int index = int(std::find(std::begin(reportRates), std::end(reportRates), call.value)
+                              - std::begin(reportRates));
+        // The row's choice (stored and sent under the page's lock), then the row shows it.
+        callPage(rate, "choose", {index});
+        callPage(rate, "init", {false});
+        break;
+    }
+    case Kind::DpiStage:
+        // Sent like the reset sends its stage, and shown like a switch reported by the mouse.
+        callPage(root, "controlUIEnable", {false});
+        window->view()->mouseSetCurrentDPI(uchar(call.value));
+        callPage(root, "setCurrentDPI", {call.value});
+        callPage(root, "controlUIEnable", {true});
+        break;
+    }
+    scheduleRefresh();
+}
+
+void DBusService::reply(const QDBusMessage &to, const QString &errorName, const QString &text)
+{
+    if (!errorName.isEmpty())
+        qCDebug(lcDBus).noquote() << "refused:" << errorName << text;
+    bus.send(errorName.isEmpty() ? to.createReply() : to.createErrorReply(errorName, text));
+}
+
+// ---- PropertiesChanged ----
+
+void DBusService::watchSignal(QObject *object, const char *signal)
+{
+    if (!object)
+        return;
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfSignal(signal);
+    if (index < 0) {
+        qCDebug(lcDBus) << "no signal" << signal << "on" << object->objectName();
+        return;
+    }
+    connect(object, meta->method(index), this,
+            metaObject()->method(metaObject()->indexOfMethod("scheduleRefresh()")));
+}
+
+void DBusService::watchPage()
+{
+    QObject *root = pageRoot();
+    watchSignal(root, "currentProfileNoChanged()");
+    watchSignal(root, "isPownOnChanged()");
+    QObject *dpi = page("dpiSettingMain");
+    watchSignal(dpi, "currentDPIChanged()");
+    watchSignal(dpi, "dpiValueArrayChanged()");
+    watchSignal(dpi, "currentDpiCountChanged()");
+    watchSignal(page("reportRateMain"), "currentIndexChanged()");
+    QObject *light = page("lightControlMain");
+    watchSignal(light, "effectChanged()");
+    if (QObject *profiles = page("profileMain")) {
+        if (auto *model = qobject_cast<QAbstractItemModel *>(
+                profiles->property("profileDataModel0").value<QObject *>())) {
+            connect(model, &QAbstractItemModel::dataChanged, this, &DBusService::scheduleRefresh);
+            connect(model, &QAbstractItemModel::rowsInserted, this, &DBusService::scheduleRefresh);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, &DBusService::scheduleRefresh);
+            connect(model, &QAbstractItemModel::modelReset, this, &DBusService::scheduleRefresh);
+        }
+    }
+}
+
+void DBusService::scheduleRefresh()
+{
+    refreshTimer.start();
+}
+
+QVariantMap DBusService::snapshot() const
+{
+    return {
+        {QStringLiteral("Connected"), connected()},
+        {QStringLiteral("Family"), family()},
+        {QStringLiteral("ActiveProfile"), activeProfile()},
+        {QStringLiteral("ProfileNames"), profileNames()},
+        {QStringLiteral("DpiStage"), dpiStage()},
+        {QStringLiteral("DpiStages"), QVariant::fromValue(dpiStages())},
+        {QStringLiteral("ReportRate"), reportRate()},
+        {QStringLiteral("LightingEffect"), lightingEffect()},
+    };
+}
+
+void DBusService::refresh()
+{
+    const QVariantMap now = snapshot();
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (last.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    last = now;
+    if (changed.isEmpty() || !bus.isConnected())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(objectPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QLatin1String(interfaceName) << changed << QStringList();
+    bus.send(signal);
+    qCDebug(lcDBus) << "changed" << changed.keys();
+}

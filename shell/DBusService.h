@@ -1,0 +1,106 @@
+#pragma once
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <deque>
+
+class Widget;
+
+// The running program on the user's session bus: the mouse's state as properties (with
+// PropertiesChanged) and the changes a script may ask for. A change goes through the page's own
+// functions, so the window shows it and the files and the mouse get what the window's control
+// sends; it runs only while the page is idle, one at a time, and answers once it is over.
+// The interface is dbus/io.github.quillon.Mouse1.xml; docs/DBUS.md describes it.
+class DBusService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "io.github.quillon.Mouse1")
+    Q_PROPERTY(bool Connected READ connected)
+    Q_PROPERTY(QString Family READ family)
+    Q_PROPERTY(int ActiveProfile READ activeProfile)
+    Q_PROPERTY(QStringList ProfileNames READ profileNames)
+    Q_PROPERTY(int DpiStage READ dpiStage)
+    Q_PROPERTY(QList<int> DpiStages READ dpiStages)
+    Q_PROPERTY(int ReportRate READ reportRate)
+    Q_PROPERTY(QString LightingEffect READ lightingEffect)
+
+public:
+    static constexpr const char *serviceName = "io.github.quillon";
+    static constexpr const char *objectPath = "/io/github/quillon";
+    static constexpr const char *interfaceName = "io.github.quillon.Mouse1";
+    static constexpr const char *errorNoMouse = "io.github.quillon.Mouse1.Error.NoMouse";
+    static constexpr const char *errorBusy = "io.github.quillon.Mouse1.Error.Busy";
+    static constexpr const char *errorFailed = "io.github.quillon.Mouse1.Error.Failed";
+    static constexpr const char *errorInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
+    // A call waits this long for the page to become idle before it is refused as busy.
+    static constexpr int busyWaitMs = 10000;
+    static constexpr int profileCount = 6;
+    static constexpr int reportRates[4] = {125, 250, 500, 1000};
+
+    explicit DBusService(Widget *window);
+
+    // Only on a session bus that is there already: no bus is started for it. False (with one
+    // debug line) when there is none or another copy of the program owns the name.
+    bool registerOnSessionBus();
+
+    bool connected() const;
+    QString family() const;
+    int activeProfile() const;
+    QStringList profileNames() const;
+    int dpiStage() const;
+    QList<int> dpiStages() const;
+    int reportRate() const;
+    QString lightingEffect() const;
+
+public slots:
+    Q_SCRIPTABLE void SetActiveProfile(int profile);
+    Q_SCRIPTABLE void SetDpiStage(int stage);
+    Q_SCRIPTABLE void SetReportRate(int hz);
+    Q_SCRIPTABLE void ShowWindow();
+
+private slots:
+    void scheduleRefresh();
+
+private:
+    enum class Kind { Profile, DpiStage, ReportRate };
+    struct Call {
+        Kind kind;
+        int value;
+        QDBusMessage message;
+        QElapsedTimer waited;
+    };
+
+    void enqueue(Kind kind, int value);
+    void runQueue();
+    // The page runs a command of its own or has not been filled yet: a call waits.
+    bool pageBusy() const;
+    // Empty when the call may run now; otherwise the D-Bus error name, with its text in message.
+    QString refusal(const Call &call, QString *message) const;
+    void perform(const Call &call);
+    void reply(const QDBusMessage &to, const QString &errorName = {}, const QString &text = {});
+
+    void watchPage();
+    void watchSignal(QObject *object, const char *signal);
+    void refresh();
+    QVariantMap snapshot() const;
+
+    QObject *pageRoot() const;
+    QObject *page(const char *name) const;
+    bool pageReady() const;
+
+    QPointer<Widget> window;
+    QDBusConnection bus;
+    std::deque<Call> queue;
+    bool running = false;
+    QTimer retryTimer;
+    QTimer refreshTimer;
+    QVariantMap last;
+};
