@@ -419,6 +419,8 @@ int readReport(hid_device *h, unsigned char *data, size_t length, int millisecon
             log.setData(nullptr, 0);
             return leave(fail(h, h->closed ? "handle closed during the read" : "device disconnected"));
         }
+        // Reports due by now go out even when the bus thread is late (a loaded machine).
+        pumpLocked(nowMicros());
     }
 }
 

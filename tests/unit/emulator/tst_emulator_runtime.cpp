@@ -466,7 +466,8 @@ void TestEmulatorRuntime::inputReportsGoToEveryOpenHandle()
 // open; an eager mouse sends all of them anyway, and with nobody open they are lost.
 void TestEmulatorRuntime::recordIsSentPerPoll()
 {
-    Ini file("[device0]\nfamily=560\n");
+    // Polls 100 ms apart: the handle is closed well before the next one.
+    Ini file("[device0]\nfamily=560\ntiming=poll=100\n");
     emu::reset(file.path);
     const QByteArray whole = QByteArray::fromHex(state(0)["profiles"].toArray()[1].toString().toLatin1());
     Handle h = open(0, 0);
@@ -474,16 +475,19 @@ void TestEmulatorRuntime::recordIsSentPerPoll()
     QCOMPARE(reply(h.get()), block(QByteArray::fromHex("8c01")));
     QCOMPARE(read(h.get(), 1000, 33), whole.left(32));
     h.reset();
-    QTest::qWait(30);  // nobody polls: the rest stays in the mouse
-    QVERIFY(state(0)["reportsUnsent"].toInt() >= 2);
+    QTest::qWait(150);  // nobody polls: the rest stays in the mouse
+    QCOMPARE(state(0)["reportsUnsent"].toInt(), 3);
     h = open(0, 0);
     QByteArray rest;
-    for (QByteArray r; !(r = read(h.get(), 100, 33)).isEmpty();)
+    for (QByteArray r; !(r = read(h.get(), 300, 33)).isEmpty();)
         rest += r;
-    // The report the closed handle may have held is gone; the others arrive in order.
-    QVERIFY2(rest == whole.mid(32) || rest == whole.mid(64), rest.toHex().constData());
+    QCOMPARE(rest.toHex(), whole.mid(32).toHex());
 
     // The poll interval is the report rate the mouse is set to (milliseconds per report).
+    Ini rate("[device0]\nfamily=560\n");
+    emu::reset(rate.path);
+    h = open(0, 0);
+    QCOMPARE(state(0)["pollMs"].toInt(), 1);
     QCOMPARE(send(h.get(), block(QByteArray::fromHex("030108"))), 9);
     QCOMPARE(state(0)["pollMs"].toInt(), 8);
 
