@@ -1,18 +1,37 @@
 #include "CommandLine.h"
 
+#include <QStringList>
+
 #include <cstring>
 
 namespace CommandLine {
 
 namespace {
-// Two columns; a long name gets its description on the next line.
+// Two columns, descriptions wrapped at 79 characters; a long name puts its description on the
+// next line.
 QString row(const QString &left, const char *description)
 {
-    const int column = 22;
+    const int column = 22, width = 79;
+    const QString indent(column, QLatin1Char(' '));
+    QString text;
     QString line = QStringLiteral("  ") + left;
-    line += line.size() < column - 1 ? QString(column - line.size(), QLatin1Char(' '))
-                                     : QStringLiteral("\n") + QString(column, QLatin1Char(' '));
-    return line + QLatin1String(description) + QLatin1Char('\n');
+    if (line.size() < column - 1) {
+        line += QString(column - line.size(), QLatin1Char(' '));
+    } else {
+        text += line + QLatin1Char('\n');
+        line = indent;
+    }
+    bool first = true;
+    for (const QString &word : QString::fromUtf8(description).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!first && line.size() + 1 + word.size() > width) {
+            text += line + QLatin1Char('\n');
+            line = indent;
+            first = true;
+        }
+        line += (first ? QString() : QStringLiteral(" ")) + word;
+        first = false;
+    }
+    return text + line + QLatin1Char('\n');
 }
 } // namespace
 
