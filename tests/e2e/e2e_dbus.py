@@ -341,6 +341,18 @@ def case_two_clients(s):
     check(sent[-1] == dpi_code, f"the stage was sent inside the profile change: {sent}")
     check(s.state()["currentDpiStage"] == 3 and s.prop("ActiveProfile") == 1, "a change was lost")
 
+    # A call during the window's own profile change waits until it is over.
+    settle(s)
+    n = len(s.command_blocks())
+    s.choose("Profile", "Work")
+    check(wait_until(lambda: "changeProfile 2" in s.stderr(), 10), "the window's change did not start")
+    ok, out = s.gdbus("SetDpiStage", 2)
+    check(ok, out)
+    settle(s)
+    sent = codes(s.blocks_since(n))
+    check(sent.count(dpi_code) == 1 and sent[-1] == dpi_code,
+          f"the stage was sent inside the window's profile change: {sent}")
+
     # A dialog over the page: refused with a reason, nothing sent.
     s.press(e2e_page.page_button(s, "Config"))
     check(wait_until(lambda: e2e_page.dialog_open(s), 5), "the profile dialog did not open")
