@@ -53,7 +53,6 @@ DBusService::DBusService(Widget *w)
     : QObject(w), window(w), bus(QStringLiteral("none"))
 {
     retryTimer.setSingleShot(true);
-    retryTimer.setInterval(20);
     connect(&retryTimer, &QTimer::timeout, this, &DBusService::runQueue);
     // Coalesces the notifications of one change (a profile change touches every panel).
     refreshTimer.setSingleShot(true);
@@ -240,7 +239,7 @@ void DBusService::enqueue(Kind kind, int value)
     call.waited.start();
     queue.push_back(std::move(call));
     // Later, from the event loop: the reply to this call must not come before its delivery ends.
-    retryTimer.start(0);
+    QMetaObject::invokeMethod(this, &DBusService::runQueue, Qt::QueuedConnection);
 }
 
 bool DBusService::pageBusy() const
@@ -285,7 +284,7 @@ void DBusService::runQueue()
         if (connected() && pageBusy()) {
             // The page's own command (or its start-up lock) ends first; never in between.
             if (call.waited.elapsed() < busyWaitMs) {
-                retryTimer.start();
+                retryTimer.start(retryMs);
                 return;
             }
             const QDBusMessage message = call.message;

@@ -42,6 +42,8 @@ public:
     static constexpr const char *errorInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
     // A call waits this long for the page to become idle before it is refused as busy.
     static constexpr int busyWaitMs = 10000;
+    // How often a waiting call looks whether the page has become idle.
+    static constexpr int retryMs = 20;
     static constexpr int profileCount = 6;
     static constexpr int reportRates[4] = {125, 250, 500, 1000};
 
