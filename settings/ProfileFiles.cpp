@@ -13,7 +13,34 @@ ProfileFiles::ProfileFiles(const QString &settingDir) : dir(settingDir)
         profiles.push_back(std::make_unique<IniFile>(profilePath(n), defaultPath()));
 }
 
-ProfileFiles::~ProfileFiles() = default;
+ProfileFiles::~ProfileFiles()
+{
+    commitBatch();
+}
+
+void ProfileFiles::store(IniFile *file, const char *operation)
+{
+    if (!batching) {
+        StoreFiles::syncOrWarn(*file, operation);
+        return;
+    }
+    for (const auto &p : pending) {
+        if (p.first == file)
+            return;
+    }
+    pending.emplace_back(file, operation);
+}
+
+bool ProfileFiles::commitBatch()
+{
+    batching = false;
+    bool ok = true;
+    const auto files = std::move(pending);
+    pending.clear();
+    for (const auto &[file, operation] : files)
+        ok = StoreFiles::syncOrWarn(*file, operation) && ok;
+    return ok;
+}
 
 QString ProfileFiles::globalPath() const { return dir + QStringLiteral("/apConfig.bin"); }
 QString ProfileFiles::factoryGlobalPath() const { return dir + QStringLiteral("/apConfigD.bin"); }
@@ -46,7 +73,7 @@ void ProfileFiles::setData(const QString &key, const QVariant &data)
 {
     if (IniFile *s = current()) {
         s->setValue(key, data);
-        StoreFiles::syncOrWarn(*s, "setData");
+        store(s, "setData");
     }
 }
 
@@ -63,7 +90,7 @@ QVariant ProfileFiles::getGlobalData(const QString &key) const
 void ProfileFiles::setGlobalData(const QString &key, const QVariant &data)
 {
     global()->setValue(key, data);
-    StoreFiles::syncOrWarn(*global(), "setGlobalData");
+    store(global(), "setGlobalData");
 }
 
 QVariantList ProfileFiles::keyDefine(const QString &index, bool fromDefault) const
@@ -105,7 +132,8 @@ bool ProfileFiles::replace(std::unique_ptr<IniFile> &slot, const QString &source
 {
     const QString target = slot->fileName();
     const QString factory = slot.get() == globalSettings.get() ? factoryGlobalPath() : defaultPath();
-    // Every change is on disk already; the released object has nothing left to write.
+    // Every change goes to disk first; the released object has nothing left to write.
+    commitBatch();
     if (!StoreFiles::replaceWithCopy(source, target))
         return false;
     slot = std::make_unique<IniFile>(target, factory);
@@ -129,6 +157,7 @@ bool ProfileFiles::copyProfile(int destprofile, int srcprofile)
     IniFile *src = profile(srcprofile);
     if (!src)
         return false;
+    commitBatch();
     src->sync();
     return replaceProfile(destprofile, src->fileName());
 }
@@ -143,5 +172,6 @@ bool ProfileFiles::exportProfile(int profile, const QString &target)
     IniFile *s = this->profile(profile);
     if (!s)
         return false;
+    commitBatch();
     return StoreFiles::replaceWithCopy(s->fileName(), target);
 }

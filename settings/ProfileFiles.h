@@ -13,6 +13,11 @@
 // that every per-profile access uses. Every change is written to its file at once (IniFile:
 // the file holds its complete old or complete new content); a write that fails leaves one
 // warning line, and the value read back is then the one on disk.
+//
+// Keyed writes can be batched: between beginBatch() and commitBatch() setData, setDataList and
+// setGlobalData change memory only, and commitBatch() writes each file they touched once (one
+// replacement, one sync), so an operation storing several keys costs one write per file. A
+// whole-file operation, an export and the destructor commit a batch first.
 class ProfileFiles
 {
 public:
@@ -45,6 +50,12 @@ public:
     QVariant getGlobalData(const QString &key) const;
     void setGlobalData(const QString &key, const QVariant &data);
 
+    void beginBatch() { batching = true; }
+    bool inBatch() const { return batching; }
+    // Writes the files changed in the batch; false when any of them could not be written
+    // (each failure leaves its warning line, and that file reads as on disk again).
+    bool commitBatch();
+
     // "mouseKeyMatrix/<index>" from the default or the current profile, as a list.
     QVariantList keyDefine(const QString &index, bool fromDefault) const;
     // The 16 button entries (the first 64 numbers of src64) into the current profile, each as
@@ -63,6 +74,10 @@ public:
 
 private:
     bool replace(std::unique_ptr<IniFile> &slot, const QString &source);
+    void store(IniFile *file, const char *operation);
+
+    bool batching = false;
+    std::vector<std::pair<IniFile *, const char *>> pending;  // in the order first touched
 
     QString dir;
     std::unique_ptr<IniFile> globalSettings;

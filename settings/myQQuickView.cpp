@@ -418,18 +418,32 @@ QVariantList myQQuickView::getDataList(QVariant key, bool isRecovery)
     return files.getDataList(key.toString(), isRecovery);
 }
 
+void myQQuickView::batchKeyedWrites()
+{
+    // A page stores a panel's keys one call at a time in one handler: they are written when
+    // the handler has returned, one replacement per file, while the mouse works on the
+    // commands the handler sent.
+    if (files.inBatch())
+        return;
+    files.beginBatch();
+    QMetaObject::invokeMethod(this, [this] { files.commitBatch(); }, Qt::QueuedConnection);
+}
+
 void myQQuickView::setData(QVariant key, QVariant data)
 {
+    batchKeyedWrites();
     files.setData(key.toString(), plainValue(data));
 }
 
 void myQQuickView::setGlobalData(QVariant key, QVariant tmpdata)
 {
+    batchKeyedWrites();
     files.setGlobalData(key.toString(), plainValue(tmpdata));
 }
 
 void myQQuickView::setDataList(QVariant key, QVariantList datalist)
 {
+    batchKeyedWrites();
     files.setDataList(key.toString(), datalist);
 }
 

@@ -119,6 +119,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void batchKeyedWrites();
     QString chooseFile(bool save, const QString &title, const QString &filter);
     QList<IniFile *> profileList() const;
     void callRoot(const char *function, Qt::ConnectionType type, const QVariantList &args = {});

@@ -720,6 +720,14 @@ bool IniFile::sync()
         }
     }
     const QByteArray out = editedText();
+    // Changes that leave the file's bytes as they are (a page storing what it read, at every
+    // start) cost no write and no sync: the file on disk already holds them.
+    if (out == text && readable && QFileInfo::exists(path)) {
+        disk = values;
+        touched.clear();
+        error.clear();
+        return true;
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());  // as QSettings does for a new file
     if (!AtomicFile::replace(path, out, &error)) {
         values = disk;

@@ -489,6 +489,13 @@ QList<Operation> operations()
     return {
         {"setData", withFiles([](ProfileFiles &f, const QString &) { f.setData(QStringLiteral("mouse/reportRate"), 2); }), {}},
         {"setGlobalData", withFiles([](ProfileFiles &f, const QString &) { f.setGlobalData(QStringLiteral("common/language"), QStringLiteral("Deutsch")); }), {}},
+        {"batch of keys in two files", withFiles([](ProfileFiles &f, const QString &) {
+             f.beginBatch();
+             f.setGlobalData(QStringLiteral("mouse/profileNo"), 4);
+             f.setDataList(QStringLiteral("mouse/dpiValueArray"), {400, 800, 1600, 3200, 4800, 6400, 8000, 12000});
+             f.setData(QStringLiteral("mouse/currentDpiCount"), 3);
+             f.commitBatch();
+         }), {}},
         {"storeKeyMatrix", withFiles([](ProfileFiles &f, const QString &) {
              QVariantList src;
              for (int i = 0; i < 64; ++i)

@@ -4,6 +4,7 @@
 #include "ModulesFixture.h"
 #include "PointerSettings.h"
 #include "RecordingLink.h"
+#include "FileSystem.h"
 #include "myQQuickView.h"
 
 #include <QMetaMethod>
@@ -46,6 +47,76 @@ QVariantList sixtyFour(int value = 0)
         l << (i % 4 == 2 ? value : 0);
     return l;
 }
+
+// Every call that changes a file, as "call file" (the file name without its folder; a
+// temporary file as "tmp"); a rename can be made to fail (no space).
+class FileCalls : public FileSystem
+{
+public:
+    QStringList calls;
+    bool failRenames = false;
+
+    FileCalls() { FileSystem::install(this); }
+    ~FileCalls() override { FileSystem::install(nullptr); }
+
+    int open(const QByteArray &path, int flags, mode_t mode) override
+    {
+        const int fd = FileSystem::open(path, flags, mode);
+        names[fd] = name(path);
+        return note("open", path, fd);
+    }
+    int mkstemp(QByteArray &pathTemplate) override
+    {
+        const int fd = FileSystem::mkstemp(pathTemplate);
+        names[fd] = name(pathTemplate);
+        return note("open", pathTemplate, fd);
+    }
+    ssize_t write(int fd, const char *data, size_t size) override
+    {
+        calls << QStringLiteral("write ") + names.value(fd);
+        return FileSystem::write(fd, data, size);
+    }
+    int fchmod(int fd, mode_t mode) override { return FileSystem::fchmod(fd, mode); }
+    int fsync(int fd) override
+    {
+        calls << QStringLiteral("fsync ") + names.value(fd);
+        return FileSystem::fsync(fd);
+    }
+    int close(int fd) override { return FileSystem::close(fd); }
+    int rename(const QByteArray &from, const QByteArray &to) override
+    {
+        calls << QStringLiteral("rename ") + name(to);
+        if (failRenames) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileSystem::rename(from, to);
+    }
+    int link(const QByteArray &from, const QByteArray &to) override
+    {
+        calls << QStringLiteral("link ") + name(to);
+        return FileSystem::link(from, to);
+    }
+    int unlink(const QByteArray &path) override
+    {
+        calls << QStringLiteral("unlink ") + name(path);
+        return FileSystem::unlink(path);
+    }
+    int count(const QString &call) const { return int(calls.count(call)); }
+
+private:
+    QMap<int, QString> names;
+    static QString name(const QByteArray &path)
+    {
+        const QString n = QFileInfo(QFile::decodeName(path)).fileName();
+        return n.contains(QStringLiteral(".tmp")) ? QStringLiteral("tmp") : n.isEmpty() ? QStringLiteral("folder") : n;
+    }
+    int note(const char *call, const QByteArray &path, int fd)
+    {
+        calls << QString::fromLatin1(call) + u' ' + name(path);
+        return fd;
+    }
+};
 
 } // namespace
 
@@ -321,6 +392,7 @@ private slots:
 
         view->setGlobalData("mouse/profileNo", 3);
         QCOMPARE(view->getGlobalData("mouse/profileNo").toInt(), 3);
+        QCoreApplication::processEvents();  // the keys a handler stores are written when it returns
         DiskSettings fresh("modules/setting/p4.bin");
         QCOMPARE(fresh.value("mouse/fixColor").toStringList(), (QStringList{"9", "8", "7"}));
     }
@@ -351,6 +423,7 @@ private slots:
         QQmlExpression expression(view->rootContext(), nullptr, call);
         expression.evaluate();
         QVERIFY2(!expression.hasError(), qPrintable(expression.error().toString()));
+        QCoreApplication::processEvents();
 
         QFETCH(QString, file);
         QFETCH(QByteArray, line);
@@ -365,6 +438,96 @@ private slots:
                 found = l.trimmed();
         }
         QCOMPARE(found, entry);
+    }
+
+    // At every start the pages store what they have just read, in the forms they use (script
+    // numbers and arrays, the name list as the profile page rewrites it): none of it touches
+    // a file.
+    void startStoringWhatItReadWritesNothing()
+    {
+        view.reset();
+        FileCalls fs;
+        makeView();
+        view->rootContext()->setContextProperty(QStringLiteral("ui_View"), view.get());
+        view->setCurrentProfile(0);
+        QQmlExpression start(view->rootContext(), nullptr, QStringLiteral(R"(
+            function nums(key) { return ui_View.getDataList(key, false).map(Number) }
+            function num(key) { return Number(ui_View.getData(key, false)) }
+            ui_View.setGlobalData("mouse/profileNo", Number(ui_View.getGlobalData("mouse/profileNo")))
+            ui_View.updataNameList(2, ui_View.getNameList(2))
+            ui_View.updataNameList(0, ui_View.getNameList(0))
+            ui_View.setDataList("mouse/dpiValueArray", nums("mouse/dpiValueArray"))
+            ui_View.setData("mouse/currentDpiCount", num("mouse/currentDpiCount"))
+            ui_View.setDataList("mouse/lightValue", nums("mouse/lightValue"))
+            ui_View.setDataList("mouse/colorValue", nums("mouse/colorValue"))
+            ui_View.setDataList("mouse/fixColor", nums("mouse/fixColor"))
+            ui_View.setData("mouse/reportRate", num("mouse/reportRate"))
+            ui_View.setData("mouse/mouseRate", num("mouse/mouseRate"))
+            ui_View.setData("mouse/doubleRate", num("mouse/doubleRate"))
+            ui_View.setData("mouse/scrollRate", num("mouse/scrollRate"))
+        )"));
+        start.evaluate();
+        QVERIFY2(!start.hasError(), qPrintable(start.error().toString()));
+        QCoreApplication::processEvents();
+        view.reset();
+        QCOMPARE(fs.calls, QStringList());
+    }
+
+    // A page's save stores a panel's keys one call at a time; each file they change is
+    // replaced once, with one sync of the file and one of its folder, once the handler has
+    // returned. A failed replacement is reported and the keys read as on disk again.
+    void oneReplacementPerFileAndOperation_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("DPI page") << R"(ui_View.setDataList("mouse/dpiValueArray", [400, 800, 1600, 3200, 4800, 6400, 8000, 12000])
+                                        ui_View.setData("mouse/currentDpiCount", 3))"
+                                  << QStringList{"p3.bin"};
+        QTest::newRow("lighting page") << R"(ui_View.setDataList("mouse/lightValue", [2, 1, 3])
+                                             ui_View.setDataList("mouse/colorValue", Array(36).fill(7))
+                                             ui_View.setDataList("mouse/fixColor", [7, 7, 7]))"
+                                       << QStringList{"p3.bin"};
+        QTest::newRow("pointer settings") << R"(ui_View.setData("mouse/mouseRate", 33)
+                                                ui_View.setData("mouse/doubleRate", 44)
+                                                ui_View.setData("mouse/scrollRate", 1000))"
+                                          << QStringList{"p3.bin"};
+        QTest::newRow("profile change") << R"(ui_View.setGlobalData("mouse/profileNo", 4)
+                                              ui_View.setCurrentProfile(4)
+                                              ui_View.setData("mouse/reportRate", 0))"
+                                        << QStringList{"apConfig.bin", "p5.bin"};
+    }
+    void oneReplacementPerFileAndOperation()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, files);
+        view->rootContext()->setContextProperty(QStringLiteral("ui_View"), view.get());
+        view->setCurrentProfile(2);
+        QMap<QString, QByteArray> before;
+        for (const QString &f : files)
+            before[f] = ModulesFixture::contents(QStringLiteral("modules/setting/") + f);
+        // First with every replacement failing, then the same operation again for real.
+        for (const bool fails : {true, false}) {
+            FileCalls fs;
+            fs.failRenames = fails;
+            for (const QString &f : files) {
+                if (fails)
+                    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(f + " was not written"));
+            }
+            QQmlExpression expression(view->rootContext(), nullptr, operation);
+            expression.evaluate();
+            QVERIFY2(!expression.hasError(), qPrintable(expression.error().toString()));
+            QCOMPARE(fs.calls, QStringList());  // nothing while the handler runs
+            QCoreApplication::processEvents();
+            QCOMPARE(fs.calls.filter(QStringLiteral("rename")).size(), files.size());
+            QCOMPARE(fs.count("fsync tmp"), files.size());
+            QCOMPARE(fs.count("fsync setting"), fails ? 0 : files.size());
+            QCOMPARE(fs.calls.filter(QStringLiteral("fsync")).size(), fails ? files.size() : 2 * files.size());
+            for (const QString &f : files) {
+                QCOMPARE(fs.count("rename " + f), 1);
+                const QByteArray now = ModulesFixture::contents(QStringLiteral("modules/setting/") + f);
+                QCOMPARE(now != before[f], !fails);
+            }
+        }
     }
 
     void storesUseTheCurrentProfile()

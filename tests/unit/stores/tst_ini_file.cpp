@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -260,6 +261,45 @@ private slots:
         QVERIFY(file.sync());
         QCOMPARE(fileBytes(path("p.bin")), QByteArray("[a]\nx=9\ny=5\nz=6\n"));
         QCOMPARE(file.value("a/z").toString(), QStringLiteral("6"));
+    }
+
+    // Storing what the file already holds - every value form, read back by a new object, or
+    // the same value again - leaves the file in place (a replacement would give a new inode).
+    // A file removed or changed behind the object's back is still written.
+    void unchangedContentIsNotWritten()
+    {
+        const QMap<QString, QVariant> values = awkwardValues();
+        IniFile first(path("p.bin"));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            first.setValue(it.key(), it.value());
+        QVERIFY(first.sync());
+        const auto inode = [this] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path("p.bin")).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t written = inode();
+        QVERIFY(written != 0);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            first.setValue(it.key(), it.value());
+        QVERIFY(first.sync());
+        IniFile second(path("p.bin"));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            second.setValue(it.key(), second.value(it.key()));
+        QVERIFY(second.sync());
+        for (auto it = values.begin(); it != values.end(); ++it)
+            second.setValue(it.key(), it.value());
+        QVERIFY(second.sync());
+        QCOMPARE(inode(), written);
+
+        QVERIFY(QFile::remove(path("p.bin")));
+        second.setValue("mouse/reportRate", 3);
+        QVERIFY(second.sync());
+        QCOMPARE(fileBytes(path("p.bin")), QByteArray("[mouse]\nreportRate=3\n"));
+
+        writeFile(path("p.bin"), "[mouse]\nreportRate=2\n");
+        second.setValue("mouse/reportRate", 3);  // what the object last wrote
+        QVERIFY(second.sync());
+        QCOMPARE(fileBytes(path("p.bin")), QByteArray("[mouse]\nreportRate=3\n"));
     }
 
     // Files the reader cannot read completely. The bytes are kept aside once with one
