@@ -1148,12 +1148,12 @@ def main():
     if args.case or args.replay:
         faulthandler.dump_traceback_later(600, exit=True)
         if args.case:
-            spec = CASES[args.case]
+            walk_case = CASES[args.case]
         else:
             with open(args.replay) as f:
-                spec = json.load(f)
-        actions = [tuple(a) for a in spec["actions"]]
-        result = run_actions(args.build, spec["family"], actions)
+                walk_case = json.load(f)
+        actions = [tuple(a) for a in walk_case["actions"]]
+        result = run_actions(args.build, walk_case["family"], actions)
         if result is not None:
             print(f"FAILED at step {result[0]}: {result[1]}")
             return 1

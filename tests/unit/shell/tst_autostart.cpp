@@ -70,7 +70,7 @@ private slots:
     {
         qputenv("XDG_CONFIG_HOME", dir.filePath("cfg").toUtf8());
         QCOMPARE(Autostart::entryPath(), dir.filePath("cfg/autostart/quillon.desktop"));
-        qputenv("XDG_CONFIG_HOME", "relative/cfg");  // not absolute: ignored, as the spec says
+        qputenv("XDG_CONFIG_HOME", "relative/cfg");  // not absolute: ignored, as the XDG base directory rules require
         QCOMPARE(Autostart::entryPath(), QDir::homePath() + "/.config/autostart/quillon.desktop");
         qunsetenv("XDG_CONFIG_HOME");
         QCOMPARE(Autostart::entryPath(), QDir::homePath() + "/.config/autostart/quillon.desktop");
