@@ -486,7 +486,7 @@ void Hid_Thread::startNotify(int index)
     }
     notifyEntry = entry(index);
     notifyRunning = true;
-    notifyFuture = QtConcurrent::run(&Hid_Thread::notifyLoop, this, uint(index));
+    notifyFuture = QtConcurrent::run(&notifyPool, &Hid_Thread::notifyLoop, this, uint(index));
 }
 
 void Hid_Thread::notifyLoop(uint index)

@@ -2,6 +2,7 @@
 #include "DevInfo.h"
 
 #include <QFuture>
+#include <QThreadPool>
 #include <QList>
 #include <QSharedPointer>
 #include <QThread>
@@ -31,6 +32,10 @@ public:
     hid_device *notifyHandle = nullptr;
     bool hidIdle = true;
     std::atomic<bool> notifyRunning{false};
+    // The loop has a thread of its own: on a one-core machine the global pool has a single
+    // thread, and Qt's image scaling, which waits for that pool, would stall the window until
+    // the loop ends.
+    QThreadPool notifyPool;
     QFuture<void> notifyFuture;
     uchar featureReport[9] = {};
     uchar featureReply[9] = {};
