@@ -267,6 +267,10 @@ LANGUAGES = {
         "tray": ["Start at login"],
         "access": ["The mouse is connected, but this user may not open it.",
                    "Install the udev rule once, then plug the mouse in again:"],
+        "autoProfile": ["Profile: %1", "Automatic profiles",
+                        "Switch the profile with the application in focus", "Application",
+                        "Profile", "Add the active application", "Other applications",
+                        "Leave as it is", "Delete", "Unavailable: %1"],
     },
     "ChineseSimplified": {
         "main": padded(["编辑", "宏编辑器", "枪械编辑器", "回报率", "配置", "重置",
@@ -289,12 +293,15 @@ LANGUAGES = {
         "tray": ["登录时启动"],
         "access": ["鼠标已连接，但当前用户无权打开它。",
                    "请安装一次 udev 规则，然后重新插入鼠标："],
+        "autoProfile": ["配置：%1", "自动配置", "配置随当前焦点程序切换", "应用程序", "配置",
+                        "添加当前活动的程序", "其他程序", "保持不变", "删除", "不可用：%1"],
     },
 }
 TOTALS = {"main": 15, "keyMatrix": 5, "keyAssigment": 60, "dpiSetting": 5, "lightControl": 45,
           "macroEditor": 20, "systemSetting": 15, "gunControl": 10,
-          "profile": 20, "keyCode": 133, "other": 8, "noMouse": 2, "tray": 1, "access": 2}
-GROUP_ORDER = ["main", "keyMatrix", "keyAssigment", "dpiSetting", "lightControl", "macroEditor", "systemSetting", "gunControl", "profile", "keyCode", "other", "noMouse", "tray", "access"]
+          "profile": 20, "keyCode": 133, "other": 8, "noMouse": 2, "tray": 1, "access": 2,
+          "autoProfile": 10}
+GROUP_ORDER = ["main", "keyMatrix", "keyAssigment", "dpiSetting", "lightControl", "macroEditor", "systemSetting", "gunControl", "profile", "keyCode", "other", "noMouse", "tray", "access", "autoProfile"]
 
 
 def language(texts):

@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -272,6 +273,81 @@ int rateCommand(Client &c, const QString &argument)
     return c.set("SetReportRate", hz) ? Ok : fail(c.error, c.errorText);
 }
 
+// A profile given as 1 ... 6 or by name; -1 (and the error set) when it is neither.
+int profileArgument(const State &s, const QString &argument, QString *error)
+{
+    bool numeric = false;
+    const int number = argument.toInt(&numeric);
+    if (numeric) {
+        if (number >= 1 && number <= DBusService::profileCount)
+            return number - 1;
+        *error = QStringLiteral("profile %1 does not exist; profiles are 1 to 6").arg(argument);
+        return -1;
+    }
+    const int index = argument.isEmpty() ? -1 : int(s.names.indexOf(argument));
+    if (index < 0)
+        *error = QStringLiteral("no profile named \"%1\"").arg(argument);
+    return index;
+}
+
+QString profileText(const State &s, int profile)
+{
+    return profile < 0 ? QStringLiteral("leave") : QStringLiteral("%1 %2").arg(profile + 1).arg(s.names.value(profile));
+}
+
+int autoCommand(Client &c, const QStringList &words)
+{
+    const QString what = words.value(1);
+    const QString interface = QLatin1String(DBusService::interfaceName);
+    QVariantMap p;
+    if (!c.state(&p))
+        return fail(c.error, c.errorText);
+    const State s(p);
+    const auto arguments = [&](int count) { return words.size() == count + 2; };
+    if (what.isNull()) {
+        print(p.value(QStringLiteral("AutoProfiles")).toBool() ? QStringLiteral("on") : QStringLiteral("off"));
+        const QString unavailable = p.value(QStringLiteral("AutoProfilesUnavailable")).toString();
+        if (!unavailable.isEmpty())
+            print(QStringLiteral("unavailable: %1").arg(unavailable));
+        print(QStringLiteral("active application: %1").arg(p.value(QStringLiteral("ActiveApplication")).toString()));
+        return Ok;
+    }
+    if ((what == QLatin1String("on") || what == QLatin1String("off")) && arguments(0)) {
+        const bool ok = c.call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                               {interface, QStringLiteral("AutoProfiles"),
+                                QVariant::fromValue(QDBusVariant(what == QLatin1String("on")))});
+        return ok ? Ok : fail(c.error, c.errorText);
+    }
+    if (what == QLatin1String("list") && arguments(0)) {
+        QDBusMessage rules, fallback;
+        if (!c.call(interface, QStringLiteral("AutoProfileRules"), {}, &rules)
+            || !c.call(interface, QStringLiteral("AutoProfileDefault"), {}, &fallback))
+            return fail(c.error, c.errorText);
+        const QVariantMap map = qdbus_cast<QVariantMap>(rules.arguments().value(0));
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            print(QStringLiteral("%1\t%2").arg(it.key(), profileText(s, it.value().toInt())));
+        print(QStringLiteral("*\t%1").arg(profileText(s, fallback.arguments().value(0).toInt())));
+        return Ok;
+    }
+    if (what == QLatin1String("add") && arguments(2)) {
+        QString error;
+        const int profile = profileArgument(s, words[3], &error);
+        if (profile < 0)
+            return fail(Usage, error);
+        return c.call(interface, QStringLiteral("SetAutoProfileRule"), {words[2], profile}) ? Ok : fail(c.error, c.errorText);
+    }
+    if (what == QLatin1String("remove") && arguments(1))
+        return c.call(interface, QStringLiteral("RemoveAutoProfileRule"), {words[2]}) ? Ok : fail(c.error, c.errorText);
+    if (what == QLatin1String("default") && arguments(1)) {
+        QString error;
+        const int profile = words[2] == QLatin1String("leave") ? -1 : profileArgument(s, words[2], &error);
+        if (profile < 0 && words[2] != QLatin1String("leave"))
+            return fail(Usage, error);
+        return c.call(interface, QStringLiteral("SetAutoProfileDefault"), {profile}) ? Ok : fail(c.error, c.errorText);
+    }
+    return fail(Usage, QStringLiteral("auto takes on, off, list, add APP N, remove APP or default N|leave"));
+}
+
 } // namespace
 
 bool isClient(int argc, char **argv)
@@ -310,7 +386,7 @@ int run(QCommandLineParser &parser, int argc, char **argv)
     if (std::none_of(std::begin(commands), std::end(commands),
                      [&](const Command &c) { return verb == QLatin1String(c.name); }))
         return fail(Usage, QStringLiteral("unknown command \"%1\"; see quillon --help").arg(verb));
-    if (words.size() > 2)
+    if (words.size() > 2 && verb != QLatin1String("auto"))
         return fail(Usage, QStringLiteral("%1 takes at most one argument").arg(verb));
     if (parser.isSet(jsonOption) && verb != QLatin1String("status"))
         return fail(Usage, QStringLiteral("--json goes with status only"));
@@ -333,6 +409,8 @@ int run(QCommandLineParser &parser, int argc, char **argv)
         return profileCommand(client, argument);
     if (verb == QLatin1String("dpi"))
         return dpiCommand(client, argument);
+    if (verb == QLatin1String("auto"))
+        return autoCommand(client, words);
     return rateCommand(client, argument);
 }
 

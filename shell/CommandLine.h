@@ -49,6 +49,11 @@ inline constexpr Command commands[] = {
      "Print the DPI stage and its DPI, or switch to STAGE (1 to the number of active stages), "
      "or to the next or previous stage, wrapping round."},
     {"rate", "[HZ]", "Print the report rate in Hz, or set it to 125, 250, 500 or 1000."},
+    {"auto", "[on|off|list|add APP N|remove APP|default N|leave]",
+     "Automatic profiles: print whether they are on and the application in focus, turn them on or "
+     "off, list the rules (application, profile; * for other applications), make application APP "
+     "(its application id, window class or executable name) bring profile N (1 to 6, or a "
+     "profile's name), drop APP's rule, or choose the profile of applications without a rule."},
 };
 
 // Exit status of a command.

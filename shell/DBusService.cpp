@@ -1,5 +1,7 @@
 #include "DBusService.h"
 
+#include "AutoProfiles.h"
+
 #include "Widget.h"
 #include "myQQuickView.h"
 
@@ -106,6 +108,12 @@ QObject *DBusService::page(const char *name) const
     return root ? root->findChild<QObject *>(QLatin1String(name)) : nullptr;
 }
 
+bool DBusService::dialogOpen() const
+{
+    QObject *root = pageRoot();
+    return root && root->property("dialogOpen").toBool();
+}
+
 bool DBusService::pageReady() const
 {
     QObject *root = pageRoot();
@@ -148,6 +156,21 @@ QStringList DBusService::profileNames() const
     return names;
 }
 
+QList<int> DBusService::profileNumbers() const
+{
+    QList<int> numbers;
+    QObject *profiles = page("profileMain");
+    auto *model = profiles ? qobject_cast<QAbstractItemModel *>(
+                                 profiles->property("profileDataModel0").value<QObject *>())
+                           : nullptr;
+    if (!model)
+        return numbers;
+    const int numberRole = model->roleNames().key("profileNumber", -1);
+    for (int row = 0; row < model->rowCount(); ++row)
+        numbers.append(model->data(model->index(row, 0), numberRole).toInt());
+    return numbers;
+}
+
 int DBusService::dpiStage() const
 {
     QObject *dpi = page("dpiSettingMain");
@@ -188,6 +211,169 @@ QString DBusService::lightingEffect() const
     if (!model || effect < 0 || effect >= model->rowCount())
         return {};
     return model->data(model->index(effect, 0), model->roleNames().key("textValue", -1)).toString();
+}
+
+// ---- automatic profiles ----
+
+void DBusService::setAutoProfileSource(AutoProfiles *source)
+{
+    automatic = source;
+    connect(source, &AutoProfiles::changed, this, &DBusService::scheduleRefresh);
+    last = snapshot();
+}
+
+bool DBusService::autoProfiles() const
+{
+    return automatic && automatic->enabled();
+}
+
+void DBusService::setAutoProfiles(bool on)
+{
+    if (!automatic) {
+        if (calledFromDBus())
+            sendErrorReply(QLatin1String(errorFailed), QStringLiteral("automatic profiles are not part of this program"));
+        return;
+    }
+    if (!automatic->setEnabled(on) && calledFromDBus())
+        sendErrorReply(QLatin1String(errorFailed),
+                       QStringLiteral("the rules file could not be written: %1").arg(automatic->ruleStore().errorString()));
+}
+
+QString DBusService::activeApplication() const
+{
+    return automatic ? automatic->activeApplication() : QString();
+}
+
+QString DBusService::autoProfilesUnavailable() const
+{
+    return automatic ? automatic->unavailableReason() : QStringLiteral("automatic profiles are not part of this program");
+}
+
+QVariantMap DBusService::AutoProfileRules()
+{
+    QVariantMap map;
+    if (automatic) {
+        automatic->ruleStore().reload();
+        for (const ProfileRules::Rule &rule : automatic->ruleStore().rules())
+            map.insert(rule.application, rule.profile);
+    }
+    return map;
+}
+
+int DBusService::AutoProfileDefault()
+{
+    return automatic ? automatic->ruleStore().defaultProfile() : ProfileRules::leaveAsIs;
+}
+
+void DBusService::SetAutoProfileRule(const QString &application, int profile)
+{
+    if (!automatic)
+        return;
+    if (profile < 0 || profile >= profileCount || ProfileRules::matchKey(application).isEmpty()) {
+        sendErrorReply(QLatin1String(errorInvalidArgs),
+                       profile < 0 || profile >= profileCount
+                           ? QStringLiteral("profile %1 does not exist; profiles are 0 to 5").arg(profile)
+                           : QStringLiteral("no application given"));
+        return;
+    }
+    if (pageReady() && !profileNumbers().contains(profile)) {
+        sendErrorReply(QLatin1String(errorInvalidArgs), QStringLiteral("profile %1 is not in the profile list").arg(profile));
+        return;
+    }
+    if (!automatic->ruleStore().setRule(application, profile))
+        sendErrorReply(QLatin1String(errorFailed),
+                       QStringLiteral("the rules file could not be written: %1").arg(automatic->ruleStore().errorString()));
+    automatic->rulesChanged();
+}
+
+void DBusService::RemoveAutoProfileRule(const QString &application)
+{
+    if (!automatic)
+        return;
+    ProfileRules &rules = automatic->ruleStore();
+    const bool known = std::any_of(rules.rules().cbegin(), rules.rules().cend(), [&](const ProfileRules::Rule &r) {
+        return ProfileRules::matchKey(r.application) == ProfileRules::matchKey(application);
+    });
+    if (!known) {
+        sendErrorReply(QLatin1String(errorInvalidArgs), QStringLiteral("there is no rule for %1").arg(application));
+        return;
+    }
+    if (!rules.removeRule(application))
+        sendErrorReply(QLatin1String(errorFailed), QStringLiteral("the rules file could not be written: %1").arg(rules.errorString()));
+    automatic->rulesChanged();
+}
+
+void DBusService::SetAutoProfileDefault(int profile)
+{
+    if (!automatic)
+        return;
+    if (profile < -1 || profile >= profileCount) {
+        sendErrorReply(QLatin1String(errorInvalidArgs),
+                       QStringLiteral("profile %1 does not exist; profiles are 0 to 5, or -1 to leave the profile").arg(profile));
+        return;
+    }
+    if (!automatic->ruleStore().setDefaultProfile(profile))
+        sendErrorReply(QLatin1String(errorFailed),
+                       QStringLiteral("the rules file could not be written: %1").arg(automatic->ruleStore().errorString()));
+    automatic->rulesChanged();
+}
+
+void DBusService::requestAutoProfile(int profile, std::function<void(const QString &)> done)
+{
+    autoRequest = AutoRequest{profile, std::move(done)};
+    QMetaObject::invokeMethod(this, &DBusService::runQueue, Qt::QueuedConnection);
+}
+
+void DBusService::cancelAutoProfile()
+{
+    autoRequest.reset();
+}
+
+// Runs the automatic profile's change once nothing else holds the page.
+void DBusService::runAutoProfile()
+{
+    if (!autoRequest)
+        return;
+    if (running) {
+        retryTimer.start(retryMs);  // after the change running now
+        return;
+    }
+    if (!connected()) {
+        const AutoRequest request = std::move(*autoRequest);
+        autoRequest.reset();
+        request.done(QStringLiteral("no mouse connected"));
+        return;
+    }
+    if (pageBusy() || dialogOpen()) {
+        retryTimer.start(retryMs);
+        return;
+    }
+    const AutoRequest request = std::move(*autoRequest);
+    autoRequest.reset();
+    if (request.profile == activeProfile()) {
+        // Already there (by hand, or the same rule again): nothing to send, nothing to show.
+        return;
+    }
+    if (!profileNumbers().contains(request.profile)) {
+        request.done(QStringLiteral("profile %1 is not in the profile list").arg(request.profile));
+        return;
+    }
+    running = true;
+    autoRunning = true;
+    const quint64 failedBefore = window->hid.failedCommands();
+    callPage(pageRoot(), "changeProfile", {request.profile});
+    autoRunning = false;
+    running = false;
+    scheduleRefresh();
+    if (!connected())
+        request.done(QStringLiteral("the mouse went away during the change"));
+    else if (window->hid.failedCommands() != failedBefore)
+        request.done(QStringLiteral("the mouse did not take every command of the change"));
+    else
+        request.done({});
+    // Calls and focus changes that came in meanwhile.
+    if (!queue.empty() || autoRequest)
+        QMetaObject::invokeMethod(this, &DBusService::runQueue, Qt::QueuedConnection);
 }
 
 // ---- methods ----
@@ -254,8 +440,7 @@ QString DBusService::refusal(const Call &call, QString *text) const
         *text = QStringLiteral("no mouse connected");
         return QLatin1String(errorNoMouse);
     }
-    QObject *root = pageRoot();
-    if (root && root->property("dialogOpen").toBool()) {
+    if (dialogOpen()) {
         *text = QStringLiteral("a dialog is open in the window; close it first");
         return QLatin1String(errorBusy);
     }
@@ -313,6 +498,7 @@ void DBusService::runQueue()
         else
             reply(taken.message);
     }
+    runAutoProfile();
 }
 
 void DBusService::perform(const Call &call)
@@ -406,6 +592,9 @@ QVariantMap DBusService::snapshot() const
         {QStringLiteral("DpiStages"), QVariant::fromValue(dpiStages())},
         {QStringLiteral("ReportRate"), reportRate()},
         {QStringLiteral("LightingEffect"), lightingEffect()},
+        {QStringLiteral("AutoProfiles"), autoProfiles()},
+        {QStringLiteral("ActiveApplication"), activeApplication()},
+        {QStringLiteral("AutoProfilesUnavailable"), autoProfilesUnavailable()},
     };
 }
 

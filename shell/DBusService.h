@@ -11,7 +11,10 @@
 #include <QVariantMap>
 
 #include <deque>
+#include <functional>
+#include <optional>
 
+class AutoProfiles;
 class Widget;
 
 // The running program on the user's session bus: the mouse's state as properties (with
@@ -31,6 +34,9 @@ class DBusService : public QObject, protected QDBusContext
     Q_PROPERTY(QList<int> DpiStages READ dpiStages)
     Q_PROPERTY(int ReportRate READ reportRate)
     Q_PROPERTY(QString LightingEffect READ lightingEffect)
+    Q_PROPERTY(bool AutoProfiles READ autoProfiles WRITE setAutoProfiles)
+    Q_PROPERTY(QString ActiveApplication READ activeApplication)
+    Q_PROPERTY(QString AutoProfilesUnavailable READ autoProfilesUnavailable)
 
 public:
     static constexpr const char *serviceName = "io.github.quillon";
@@ -61,12 +67,35 @@ public:
     QList<int> dpiStages() const;
     int reportRate() const;
     QString lightingEffect() const;
+    bool autoProfiles() const;
+    void setAutoProfiles(bool on);
+    QString activeApplication() const;
+    QString autoProfilesUnavailable() const;
+
+    // The automatic profiles switch through here, so that their change, too, runs only while
+    // the page is idle and never between the steps of another. Unlike a script's call it also
+    // waits while a dialog holds the page, for as long as that takes. One request is kept: a
+    // newer one replaces it. `done` gets "" once the change is made, or why it was not.
+    void setAutoProfileSource(AutoProfiles *source);
+    void requestAutoProfile(int profile, std::function<void(const QString &error)> done);
+    void cancelAutoProfile();
+    bool autoProfileRunning() const { return autoRunning; }
+    // The profile numbers of the profile list; empty until the page is filled.
+    QList<int> profileNumbers() const;
+    bool pageReady() const;
 
 public slots:
     Q_SCRIPTABLE void SetActiveProfile(int profile);
     Q_SCRIPTABLE void SetDpiStage(int stage);
     Q_SCRIPTABLE void SetReportRate(int hz);
     Q_SCRIPTABLE void ShowWindow();
+    // The rules of the automatic profiles: application -> profile (0 ... 5), and the profile
+    // for applications without a rule (-1: left as it is).
+    Q_SCRIPTABLE QVariantMap AutoProfileRules();
+    Q_SCRIPTABLE int AutoProfileDefault();
+    Q_SCRIPTABLE void SetAutoProfileRule(const QString &application, int profile);
+    Q_SCRIPTABLE void RemoveAutoProfileRule(const QString &application);
+    Q_SCRIPTABLE void SetAutoProfileDefault(int profile);
 
 private slots:
     void scheduleRefresh();
@@ -96,7 +125,8 @@ private:
 
     QObject *pageRoot() const;
     QObject *page(const char *name) const;
-    bool pageReady() const;
+    bool dialogOpen() const;
+    void runAutoProfile();
 
     QPointer<Widget> window;
     QDBusConnection bus;
@@ -105,4 +135,11 @@ private:
     QTimer retryTimer;
     QTimer refreshTimer;
     QVariantMap last;
+    struct AutoRequest {
+        int profile;
+        std::function<void(const QString &)> done;
+    };
+    std::optional<AutoRequest> autoRequest;
+    bool autoRunning = false;
+    QPointer<AutoProfiles> automatic;
 };

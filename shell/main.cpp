@@ -1,5 +1,6 @@
 #include "CommandClient.h"
 #include "CommandLine.h"
+#include "AutoProfiles.h"
 #include "DBusService.h"
 #include "DataFolder.h"
 #include "DesktopSession.h"
@@ -103,7 +104,10 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &SingleApplication::messageReceived, window, &Widget::receiveMessage);
     QuitSignals::install(window, [window] { window->exitSYS(); });
     // Scripts reach the running program on the session bus; it runs on without one.
-    (new DBusService(window))->registerOnSessionBus();
+    auto *service = new DBusService(window);
+    service->registerOnSessionBus();
+    // The profile follows the application in focus where the session tells which one it is.
+    (new AutoProfiles(window, service))->startSource();
 
     // Without an X11 display there is no capture; the program runs on without it.
     InputHook inputHook(false, {createInputCapture, createCopyDataChannel});

@@ -55,6 +55,7 @@ Item {
     readonly property bool dialogOpen: keyAssigmentMain.visible || macroEditorMain.visible
                                        || gunControlMain.visible || profileMain.visible
                                        || systemSettingMain.visible || resetDialog.visible
+                                       || (autoProfilesMain.item !== null && autoProfilesMain.item.visible)
 
     signal msg_KB(bool isDown, int usbCode)
     signal msg_MS(bool isDown, var code, var x, var y)
@@ -326,6 +327,11 @@ Item {
     }
     function closeDialog() {
         resetDialog.close()
+    }
+    // The automatic profiles' dialog, made when first opened (the tray menu, the profile dialog).
+    function openAutoProfiles() {
+        autoProfilesMain.active = true
+        showDialog(autoProfilesMain.item)
     }
     // A press on the mask takes the input focus from the dialogs.
     function dialogsFocus() {
@@ -714,6 +720,14 @@ Item {
         onChangeProfile: function (tmpProfileNo) { root.changeProfile(tmpProfileNo) }
         onProfileLoaded: function (number) { root.profileReplaced(number) }
         onClosed: profileList.closeMenu()
+        onOpenAutoProfiles: root.openAutoProfiles()
+    }
+    Loader {
+        id: autoProfilesMain
+        objectName: "autoProfilesMain"
+        z: 60
+        active: false
+        source: "R3/AutoProfiles.qml"
     }
     SystemSetting {
         id: systemSettingMain

@@ -22,12 +22,16 @@ Item {
     property int currentIndex: 0
     // Row whose name is being edited, -1 when none.
     property int editingRow: -1
+    // The label of the button that opens the automatic profiles (the main page sets it).
+    property string autoProfilesText: "Automatic profiles"
 
     // Asks the main page to activate profile tmpProfileNo (a profile number, not a row).
     signal changeProfile(int tmpProfileNo)
     // An imported file replaced profile number; the pages must re-read it if it is the active one.
     signal profileLoaded(int number)
     signal closed()
+    // The automatic profiles' dialog is asked for.
+    signal openAutoProfiles()
 
     function lang(i) {
         var t = profileLang ? profileLang[i] : undefined
@@ -392,6 +396,17 @@ Item {
         }
     }
 
+    TextButton {
+        objectName: "profileAutomatic"
+        x: 16
+        y: listFrame.y + listFrame.height + 12
+        width: 150
+        textValue: autoProfilesText
+        onClicked: {
+            profilePage.profileFocus()
+            profilePage.openAutoProfiles()
+        }
+    }
     Row {
         x: parent.width - 16 - width
         y: listFrame.y + listFrame.height + 12

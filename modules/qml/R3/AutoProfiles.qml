@@ -1,0 +1,240 @@
+import QtQuick
+import "../common"
+
+// Automatic profiles: which profile the mouse takes while an application has the focus. The
+// rules, the profile for other applications and the on/off switch live in the program
+// (autoProfiles); this dialog shows them and hands every change straight back, so the file
+// holds what is shown.
+Item {
+    id: dialog
+    width: 415
+    height: 288
+    visible: false
+
+    // The profiles of the profile list: { name, number } per row.
+    property var profiles: []
+    readonly property var texts: autoProfiles ? autoProfiles.texts : []
+    signal closed()
+
+    function text(i, fallback) {
+        var t = texts ? texts[i] : undefined
+        return (t === undefined || t === null || t === "") ? fallback : String(t)
+    }
+    function profileNames() {
+        var names = []
+        for (var i = 0; i < profiles.length; ++i)
+            names.push(profiles[i].name)
+        return names
+    }
+    function rowOf(number) {
+        for (var i = 0; i < profiles.length; ++i) {
+            if (profiles[i].number === number)
+                return i
+        }
+        return -1
+    }
+    function readProfiles() {
+        var list = []
+        var model = profileMain.profileDataModel0
+        for (var i = 0; i < model.count; ++i)
+            list.push({ name: model.get(i).textValue, number: model.get(i).profileNumber })
+        profiles = list
+    }
+
+    function show() {
+        readProfiles()
+        x = Math.round((root.width - width) / 2)
+        y = Math.round((root.height - height) / 2)
+        visible = true
+    }
+    function close() {
+        visible = false
+        closed()
+    }
+    // The last application in focus gets a rule for the active profile.
+    function addActive() {
+        if (autoProfiles.activeApplication !== "")
+            autoProfiles.setRule(autoProfiles.activeApplication, root.currentProfileNo)
+    }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: text(1, "Automatic profiles")
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.colorGray0
+        border.color: root.colorGray1
+    }
+    // Dragging a free area moves the dialog within the page.
+    MouseArea {
+        anchors.fill: parent
+        property point pressPoint
+        onPressed: function (mouse) { pressPoint = Qt.point(mouse.x, mouse.y) }
+        onPositionChanged: function (mouse) {
+            if (!pressed)
+                return
+            dialog.x = Math.max(0, Math.min(root.width - dialog.width, dialog.x + mouse.x - pressPoint.x))
+            dialog.y = Math.max(0, Math.min(root.height - dialog.height, dialog.y + mouse.y - pressPoint.y))
+        }
+    }
+
+    Rectangle {
+        width: parent.width
+        height: 40
+        color: root.colorBlack
+        Text {
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: dialog.text(1, "Automatic profiles")
+            color: root.fontColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontMiddleSize
+        }
+        Image {
+            objectName: "autoProfilesClose"
+            x: parent.width - 16 - width
+            anchors.verticalCenter: parent.verticalCenter
+            source: closeArea.containsMouse ? root.imageUrl("profile", "closeHover.png")
+                                            : root.imageUrl("profile", "close.png")
+            Accessible.role: Accessible.Button
+            Accessible.name: "Close"
+            Accessible.onPressAction: dialog.close()
+            MouseArea {
+                id: closeArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: dialog.close()
+            }
+        }
+    }
+    Rectangle {
+        y: 40
+        width: parent.width
+        height: 1
+        color: root.colorOrange
+    }
+
+    CheckBox {
+        objectName: "autoProfilesSwitch"
+        x: 16
+        y: 52
+        textValue: dialog.text(2, "Switch the profile with the application in focus")
+        isSelect: autoProfiles ? autoProfiles.enabled : false
+        onBtnClick: autoProfiles.setEnabled(!isSelect)
+    }
+    Text {
+        objectName: "autoProfilesUnavailable"
+        x: 16
+        y: 70
+        width: parent.width - 32
+        visible: autoProfiles && autoProfiles.unavailableReason !== ""
+        text: visible ? dialog.text(9, "Unavailable: %1").arg(autoProfiles.unavailableReason) : ""
+        color: root.colorOrange
+        font.family: root.fontFamily
+        font.pixelSize: root.fontNormalSize
+        elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    // The rules: application, its profile, delete.
+    Rectangle {
+        id: listFrame
+        x: 16
+        y: 88
+        width: parent.width - 32
+        height: 4 * 28 + 2
+        color: root.colorBlack
+        border.width: 1
+        border.color: root.colorGray1
+        clip: true
+        Accessible.role: Accessible.List
+        Accessible.name: dialog.text(3, "Application")
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 1
+            contentHeight: ruleColumn.height
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: ruleColumn
+                width: parent.width
+                Repeater {
+                    model: autoProfiles ? autoProfiles.rules : []
+                    delegate: Item {
+                        required property var modelData
+                        required property int index
+                        objectName: "autoRule" + index
+                        width: ruleColumn.width
+                        height: 28
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: modelData.application
+                        Text {
+                            x: 8
+                            width: 170
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: parent.modelData.application
+                            color: root.fontColor
+                            font.family: root.fontFamily
+                            font.pixelSize: root.fontNormalSize
+                            elide: Text.ElideRight
+                        }
+                        DropDownList {
+                            x: 186
+                            y: 2
+                            width: 120
+                            accessibleName: dialog.text(4, "Profile") + " " + parent.modelData.application
+                            mdItems: dialog.profileNames()
+                            currentSelect: Math.max(0, dialog.rowOf(parent.modelData.profile))
+                            property string application: parent.modelData.application
+                            onValueChange: function (row) {
+                                autoProfiles.setRule(application, dialog.profiles[row].number)
+                            }
+                        }
+                        TextButton {
+                            x: parent.width - width - 6
+                            y: 2
+                            width: 56
+                            textValue: dialog.text(8, "Delete")
+                            Accessible.name: textValue + " " + parent.modelData.application
+                            onClicked: autoProfiles.removeRule(parent.modelData.application)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    TextButton {
+        objectName: "autoProfilesAddActive"
+        x: 16
+        y: listFrame.y + listFrame.height + 10
+        width: 200
+        textValue: dialog.text(5, "Add the active application")
+        enabled: autoProfiles && autoProfiles.activeApplication !== ""
+        opacity: enabled ? 1 : 0.5
+        Accessible.description: autoProfiles ? autoProfiles.activeApplication : ""
+        onClicked: dialog.addActive()
+    }
+
+    Text {
+        x: 16
+        y: 258
+        text: dialog.text(6, "Other applications")
+        color: root.fontColor
+        font.family: root.fontFamily
+        font.pixelSize: root.fontNormalSize
+    }
+    DropDownList {
+        objectName: "autoProfilesDefault"
+        x: 186
+        y: 254
+        width: 160
+        accessibleName: dialog.text(6, "Other applications")
+        // Row 0 leaves the profile as it is; then the profiles.
+        mdItems: [dialog.text(7, "Leave as it is")].concat(dialog.profileNames())
+        currentSelect: autoProfiles ? dialog.rowOf(autoProfiles.defaultProfile) + 1 : 0
+        onValueChange: function (row) {
+            autoProfiles.setDefaultProfile(row === 0 ? -1 : dialog.profiles[row - 1].number)
+        }
+    }
+}

@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Automatic profiles end to end on X11: the real program on Xvfb under a window manager that
+publishes the active window (openbox), against the emulated mouse, with real windows of
+different WM_CLASS focused by xdotool. The rules are made with the program's own verbs; what
+the mouse got is read from the emulator, the files from the disk.
+
+Usage: e2e_auto.py --build BUILD_DIR CASE
+"""
+import os
+import subprocess
+import sys
+import threading
+import time
+
+import e2e
+import e2e_page
+import e2e_profile
+from e2e import check, wait_until
+from e2e_dbus import DBusSession, settle, start
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The report rate of each profile (the index stored, and the interval in ms the mouse then
+# runs at), so the emulated mouse's state tells which profile it was given.
+RATES = {0: ("3", 1), 1: ("0", 8), 2: ("2", 2)}
+
+
+class AutoSession(DBusSession):
+    def __init__(self, build):
+        super().__init__(build)
+        self.rules = os.path.join(self.profile_dir, "autoProfiles.bin")
+        self.windows = {}
+
+    def start_display(self):
+        super().start_display()
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home, exist_ok=True)
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(self.x_env(), HOME=home),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(wm)
+        check(wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), 10),
+              "openbox did not start")
+
+    def open_window(self, instance, cls):
+        title = f"window {instance}"
+        p = subprocess.Popen([sys.executable, os.path.join(HERE, "xwindow.py"), instance, cls, title],
+                             env=self.x_env())
+        self.procs.append(p)
+        found = wait_until(lambda: self.x("xdotool", "search", "--name", f"^{title}$").split(), 10)
+        check(found, f"{title} did not appear")
+        self.windows[instance] = found[0]
+        return found[0]
+
+    def focus(self, instance):
+        self.x("xdotool", "windowactivate", "--sync", self.windows[instance], check_rc=True)
+
+    def auto(self, *args):
+        code, out, err = self.verb("auto", *args)
+        check(code == 0, f"quillon auto {' '.join(args)}: {code} {err}")
+        return out
+
+
+def setup(s, **emu):
+    for n, (index, _) in RATES.items():
+        s.set_profile({"mouse/reportRate": index}, n)
+    start(s, **emu)
+    for instance, cls in (("alpha", "Alpha"), ("beta", "Beta"), ("gamma", "Gamma")):
+        s.open_window(instance, cls)
+
+
+def at_profile(s, n, timeout=10):
+    """Waits until the window, the configuration file and the mouse all have profile n, and
+    the change is over."""
+    def there():
+        return (s.prop("ActiveProfile") == n and e2e.ini_value(s.config, "mouse", "profileNo") == str(n)
+                and s.state()["reportRate"] == RATES[n][1])
+    if wait_until(there, timeout, 0.2):
+        settle(s)
+    check(there(),
+          f"expected profile {n}: window {s.prop('ActiveProfile')}, file "
+          f"{e2e.ini_value(s.config, 'mouse', 'profileNo')}, mouse at {s.state()['reportRate']} ms")
+
+
+def stays(s, n, seconds=1.5):
+    time.sleep(seconds)
+    settle(s)
+    at_profile(s, n, timeout=0)
+
+
+def changes(s):
+    return s.stderr().count("changeProfile ")
+
+
+CASES = {}
+
+
+def case(fn):
+    CASES[fn.__name__[5:]] = fn
+    return fn
+
+
+@case
+def case_x11_switching(s):
+    """Focus A brings A's profile to the mouse, B B's, a window without a rule the default;
+    the program's own window and a burst of changes are handled as they should be."""
+    setup(s)
+    check(s.auto().startswith("off"), f"auto is on from the start: {s.auto()}")
+    check(s.prop("AutoProfilesUnavailable") == "", f"unavailable: {s.prop('AutoProfilesUnavailable')}")
+    s.auto("add", "Alpha", "2")         # by window class, profile by number (1-based)
+    s.auto("add", "BETA", "Work")       # another case, profile by name
+    s.auto("default", "1")
+    s.auto("on")
+    listed = s.auto("list").splitlines()
+    check(listed == ["Alpha\t2 Game", "BETA\t3 Work", "*\t1 Standard"], f"auto list: {listed}")
+    check(e2e.ini_value(s.rules, "autoProfiles", "enabled") == "true", "on is not stored")
+    code, _, err = s.verb("auto", "add", "gamma", "5")
+    check(code == 2 and "not in the profile list" in err, f"a rule to a missing profile: {code} {err}")
+
+    s.focus("alpha")
+    at_profile(s, 1)
+    check(s.prop("ActiveApplication") == "Alpha", f"ActiveApplication {s.prop('ActiveApplication')!r}")
+    check(wait_until(lambda: "profile 1 Game for Alpha" in s.stderr(), 5), "no balloon for Game")
+    s.focus("beta")
+    at_profile(s, 2)
+    s.focus("gamma")
+    at_profile(s, 0)
+
+    # The program's own window is no application to switch for.
+    s.focus("alpha")
+    at_profile(s, 1)
+    (own,) = s.main_windows()
+    s.x("xdotool", "windowactivate", "--sync", str(own), check_rc=True)
+    stays(s, 1)
+    check(s.prop("ActiveApplication") == "Alpha", "the program's own window became the active application")
+
+    # A burst: gamma then beta within the debounce time gives beta's profile only.
+    before = changes(s)
+    s.x("xdotool", "windowactivate", "--sync", s.windows["gamma"],
+        "windowactivate", "--sync", s.windows["beta"], check_rc=True)
+    at_profile(s, 2)
+    stays(s, 2)
+    check(changes(s) == before + 1, f"{changes(s) - before} profile changes for one burst")
+
+    # Chosen by hand, a profile holds until the focus changes again.
+    s.choose("Profile", "Game")
+    at_profile(s, 1)
+    stays(s, 1)
+    s.focus("gamma")
+    at_profile(s, 0)
+
+    # Off: the focus no longer moves the profile.
+    s.auto("off")
+    s.focus("beta")
+    stays(s, 0)
+    check(s.prop("ActiveApplication") == "Beta", "the active application is not followed while off")
+    e2e_page.no_qml_errors(s)
+
+
+@case
+def case_waits_for_save_and_dialog(s):
+    """A focus change during a Save is carried out after it, and one while a dialog is open
+    once the dialog is closed; neither writes into the other's profile."""
+    setup(s)
+    s.auto("add", "alpha", "2")
+    s.auto("on")
+    s.focus("gamma")
+    stays(s, 0, 0.5)
+    slider = s.find("DPI 2", "slider")
+    save = s.find("Save", "push button")
+    before_p2 = s.profile_value("mouse/dpiValueArray", 1)
+    lights = ["Wave", "Neon", "Gliding"]
+    for attempt in range(3):
+        # Two panels to save make a Save long enough to hold the decision.
+        s.set_value(slider, 30 + attempt)
+        s.choose("Light", lights[attempt])
+        check(wait_until(lambda: save.description != "", 3), "Save not marked")
+        lines = len(s.stderr().splitlines())
+        # The press returns once the Save is over: made from a thread of its own, while the
+        # focus moves to alpha as soon as the Save has begun.
+        pressing = threading.Thread(target=s.press, args=(save,))
+        pressing.start()
+        check(wait_until(lambda: "busy: on" in "".join(s.stderr().splitlines()[lines:]), 10, 0.01),
+              "the Save did not start")
+        s.focus("alpha")
+        pressing.join(30)
+        at_profile(s, 1, 20)
+        log = s.stderr().splitlines()[lines:]
+        decided = next((i for i, l in enumerate(log) if "rule for" in l), None)
+        save_on = next((i for i, l in enumerate(log) if "busy: on" in l), None)
+        save_off = next((i for i, l in enumerate(log) if "busy: off" in l), None)
+        check(None not in (decided, save_on, save_off), f"log: {log}")
+        if save_on < decided < save_off:
+            break
+        # The Save was over before the focus change was decided: again, from gamma.
+        print(f"attempt {attempt}: the Save ended before the focus change was decided; again")
+        s.focus("gamma")
+        s.choose("Profile", "Standard")
+        at_profile(s, 0)
+    else:
+        check(False, "the focus change never fell inside a Save")
+    change = next(i for i, l in enumerate(log) if "changeProfile 1" in l)
+    check(change > save_off, f"the profile change ran inside the Save: {log}")
+    stored = s.profile_value("mouse/dpiValueArray", 0).split(",")
+    check(int(stored[1]) != 0 and s.profile_value("mouse/dpiValueArray", 1) == before_p2,
+          f"the Save went to the wrong profile: p1 {stored}, p2 {s.profile_value('mouse/dpiValueArray', 1)}")
+
+    # A dialog over the page holds the change until it is closed.
+    s.focus("gamma")
+    s.choose("Profile", "Standard")
+    at_profile(s, 0)
+    dialog = e2e_profile.open_dialog(s, "Config", "config")
+    s.focus("alpha")
+    stays(s, 0)
+    e2e_profile.close_dialog(s, dialog)
+    at_profile(s, 1)
+    e2e_page.no_qml_errors(s)
+
+
+@case
+def case_damaged_rules(s):
+    """A damaged rules file is kept aside; the rules that could be read work and the program
+    goes on."""
+    damaged = ("[autoProfiles]\nenabled=true\ndefault=2\n[rules]\n1\\application=alpha\n1\\profile=1\n"
+               "size=2\n2\\application=\"never closed\n")
+    os.makedirs(os.path.dirname(s.rules), exist_ok=True)
+    with open(s.rules, "w") as f:
+        f.write(damaged)
+    setup(s)
+    with open(s.rules + ".damaged") as f:
+        check(f.read() == damaged, "the damaged file was not kept as it was")
+    check(s.auto("list").splitlines() == ["alpha\t2 Game", "*\t3 Work"], f"list: {s.auto('list')}")
+    s.focus("alpha")
+    at_profile(s, 1)
+    s.focus("beta")
+    at_profile(s, 2)
+    s.auto("remove", "alpha")
+    check(e2e.ini_value(s.rules, "rules", "size") == "0", "the rule was not removed on disk")
+
+
+@case
+def case_deleted_profile(s):
+    """Deleting a profile in the profile dialog drops the rules that name it."""
+    setup(s)
+    s.auto("add", "alpha", "Game")
+    s.auto("add", "beta", "Work")
+    s.auto("default", "Work")
+    dialog = e2e_profile.open_dialog(s, "Config", "config")
+    s.press(s.find("Work", "list item", root=dialog))
+    s.press(s.find("Delete", "menu item", root=dialog, showing=None))
+    check(wait_until(lambda: e2e_profile.stored_names(s) == "Standard0, Game1", 5), "Work not deleted")
+    e2e_profile.close_dialog(s, dialog)
+    check(wait_until(lambda: e2e.ini_value(s.rules, "rules", "size") == "1", 5),
+          f"rules on disk: size {e2e.ini_value(s.rules, 'rules', 'size')}")
+    check(s.auto("list").splitlines() == ["alpha\t2 Game", "*\tleave"], f"list: {s.auto('list')}")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.run_cases(CASES, AutoSession))
