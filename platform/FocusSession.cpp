@@ -1,5 +1,6 @@
 #include "FocusSource.h"
 
+#include "linux/FocusSourceWlroots.h"
 #include "linux/FocusSourceX11.h"
 
 #include <QFileInfo>
@@ -67,6 +68,8 @@ std::unique_ptr<FocusSource> create(const QProcessEnvironment &env, QString *rea
         source = std::make_unique<FocusSourceX11>();
         break;
     case Kind::Wlroots:
+        source = std::make_unique<FocusSourceWlroots>();
+        break;
     case Kind::KWin:
     case Kind::Gnome:
         *reason = QStringLiteral("the %1 session's focus source is not available in this build")

@@ -326,6 +326,8 @@ void DBusService::requestAutoProfile(int profile, std::function<void(const QStri
 
 void DBusService::cancelAutoProfile()
 {
+    if (autoRequest)
+        qCDebug(lcDBus) << "automatic profile" << autoRequest->profile << "cancelled";
     autoRequest.reset();
 }
 
@@ -352,12 +354,14 @@ void DBusService::runAutoProfile()
     autoRequest.reset();
     if (request.profile == activeProfile()) {
         // Already there (by hand, or the same rule again): nothing to send, nothing to show.
+        qCDebug(lcDBus) << "automatic profile" << request.profile << "is active already";
         return;
     }
     if (!profileNumbers().contains(request.profile)) {
         request.done(QStringLiteral("profile %1 is not in the profile list").arg(request.profile));
         return;
     }
+    qCDebug(lcDBus) << "automatic profile" << request.profile;
     running = true;
     autoRunning = true;
     const quint64 failedBefore = window->hid.failedCommands();

@@ -19,6 +19,8 @@ from e2e import check, wait_until
 from e2e_dbus import DBusSession, settle, start
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+NOBODY = 65534
+UNPRIVILEGED = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
 # The report rate of each profile (the index stored, and the interval in ms the mouse then
 # runs at), so the emulated mouse's state tells which profile it was given.
 RATES = {0: ("3", 1), 1: ("0", 8), 2: ("2", 2)}
@@ -39,6 +41,48 @@ class AutoSession(DBusSession):
         self.procs.append(wm)
         check(wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), 10),
               "openbox did not start")
+
+    def program_env(self):
+        env = super().program_env()
+        env.update(getattr(self, "extra_env", {}))
+        return env
+
+    def start_sway(self):
+        """Sway on the headless backend, as an unprivileged user (it refuses to run as root),
+        with its own runtime folder; the program reaches it by the socket's full path."""
+        self.sway_run = os.path.join(self.tmp, "sway-run")
+        os.makedirs(self.sway_run, mode=0o700)
+        os.chown(self.sway_run, NOBODY, NOBODY)
+        os.chmod(self.tmp, 0o755)
+        config = os.path.join(self.sway_run, "config")
+        with open(config, "w") as f:
+            f.write("output HEADLESS-1 resolution 1280x800\n")
+        self.sway_env = {"PATH": "/usr/bin:/bin", "HOME": self.sway_run, "XDG_RUNTIME_DIR": self.sway_run,
+                         "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        sway = subprocess.Popen(UNPRIVILEGED + ["sway", "-c", config], env=self.sway_env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(sway)
+        sockets = lambda: [n for n in os.listdir(self.sway_run) if n.startswith("wayland-") and not n.endswith(".lock")]
+        check(wait_until(lambda: sockets() and any(n.startswith("sway-ipc") for n in os.listdir(self.sway_run)), 15),
+              "sway did not start")
+        ipc = next(n for n in os.listdir(self.sway_run) if n.startswith("sway-ipc"))
+        self.sway_env.update(WAYLAND_DISPLAY=sockets()[0], SWAYSOCK=os.path.join(self.sway_run, ipc))
+        # What a Sway session tells its programs.
+        self.extra_env = {"WAYLAND_DISPLAY": os.path.join(self.sway_run, sockets()[0]),
+                          "SWAYSOCK": self.sway_env["SWAYSOCK"], "XDG_SESSION_TYPE": "wayland",
+                          "XDG_CURRENT_DESKTOP": "sway"}
+
+    def open_wayland_window(self, app_id):
+        p = subprocess.Popen(UNPRIVILEGED + ["foot", "--app-id", app_id, "--", "sleep", "600"],
+                             env=self.sway_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(p)
+        check(wait_until(lambda: f'"app_id": "{app_id}"' in self.swaymsg("-t", "get_tree"), 15),
+              f"foot {app_id} did not appear")
+
+    def swaymsg(self, *args):
+        r = subprocess.run(UNPRIVILEGED + ["swaymsg", *args], env=self.sway_env, capture_output=True,
+                           text=True, timeout=20)
+        return r.stdout
 
     def open_window(self, instance, cls):
         title = f"window {instance}"
@@ -251,6 +295,29 @@ def case_deleted_profile(s):
     check(wait_until(lambda: e2e.ini_value(s.rules, "rules", "size") == "1", 5),
           f"rules on disk: size {e2e.ini_value(s.rules, 'rules', 'size')}")
     check(s.auto("list").splitlines() == ["alpha\t2 Game", "*\tleave"], f"list: {s.auto('list')}")
+
+
+@case
+def case_wayland_sway(s):
+    """On Sway (headless) the focus comes from the compositor's toplevel list: Wayland clients
+    focused by swaymsg bring their profiles, one without a rule the default."""
+    s.start_sway()
+    for n, (index, _) in RATES.items():
+        s.set_profile({"mouse/reportRate": index}, n)
+    start(s)
+    for app_id in ("alpha", "beta", "gamma"):
+        s.open_wayland_window(app_id)
+    status = s.auto()
+    check("unavailable" not in status, f"quillon auto: {status}")
+    s.auto("add", "alpha", "Game")
+    s.auto("add", "Beta", "Work")
+    s.auto("default", "Standard")
+    s.auto("on")
+    for app_id, profile in (("alpha", 1), ("beta", 2), ("gamma", 0), ("alpha", 1)):
+        s.swaymsg(f'[app_id="{app_id}"] focus')
+        at_profile(s, profile)
+        check(s.prop("ActiveApplication") == app_id, f"ActiveApplication {s.prop('ActiveApplication')!r}")
+    e2e_page.no_qml_errors(s)
 
 
 if __name__ == "__main__":

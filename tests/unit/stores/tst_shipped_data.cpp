@@ -201,7 +201,8 @@ private slots:
         QFETCH(QString, language);
         const QList<QPair<QString, int>> groups{{"main", 15}, {"macroEditor", 20}, {"systemSetting", 15},
                                                 {"gunControl", 10}, {"profile", 20}, {"keyCode", 133},
-                                                {"other", 8}, {"noMouse", 2}, {"tray", 1}};
+                                                {"other", 8}, {"noMouse", 2}, {"tray", 1},
+                                                {"autoProfile", 10}};
         LangStore store(modules);
         QSettings file(store.langFilePath(language), QSettings::IniFormat);
         QCOMPARE(file.status(), QSettings::NoError);
@@ -215,6 +216,9 @@ private slots:
         const QStringList main = store.getLangStrings(QStringLiteral("main"), language);
         QVERIFY(!main[10].isEmpty() && main[11].isEmpty());   // "Save", then four empty texts
         QVERIFY(!store.getLangStrings(QStringLiteral("profile"), language)[5].isEmpty());
+        // The balloon and the dialog's "unavailable" line put their value where %1 stands.
+        const QStringList automatic = store.getLangStrings(QStringLiteral("autoProfile"), language);
+        QVERIFY(automatic[0].contains(QLatin1String("%1")) && automatic[9].contains(QLatin1String("%1")));
 
         // Key names: the vocabulary, in code order, the same in every language.
         const QStringList keys = store.getLangStrings(QStringLiteral("keyCode"), language);
