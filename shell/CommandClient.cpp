@@ -365,7 +365,14 @@ bool isClient(int argc, char **argv)
 
 void addOptions(QCommandLineParser &parser)
 {
-    parser.addOption(QCommandLineOption(QStringLiteral("json")));
+    // Every option of the program, so that one given with a command is refused by its name.
+    for (const Option &option : options) {
+        const QString name = QString::fromLatin1(option.name).mid(2);
+        if (name == QLatin1String("help") || name == QLatin1String("version"))
+            continue;
+        parser.addOption(QCommandLineOption(name, QString(),
+                                            option.argument ? QString::fromLatin1(option.argument) : QString()));
+    }
 }
 
 int run(QCommandLineParser &parser, int argc, char **argv)
@@ -374,7 +381,7 @@ int run(QCommandLineParser &parser, int argc, char **argv)
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     if (!parser.parse(app.arguments()))
         return fail(Usage, parser.errorText());
-    // The program's other options (--diagnose, --trace) start or examine the program.
+    // The program's other options (--tray, --diagnose, --trace) start or examine the program.
     for (const QString &name : parser.optionNames()) {
         if (name != jsonOption.names().first())
             return fail(Usage, QStringLiteral("--%1 does not go with a command").arg(name));

@@ -7,13 +7,13 @@ class QCommandLineParser;
 
 namespace CommandClient {
 
-// The options a command takes (--json), added to the program's one parser.
+// The program's options (a command takes --json alone; the others are refused by name).
 void addOptions(QCommandLineParser &parser);
 
 // True when the arguments ask for a command rather than a start of the program.
 bool isClient(int argc, char **argv);
 
-// Runs the command with the parser that holds every option of the program (parsed or not);
+// Runs the command with a parser that holds those options (parsed or not);
 // returns its exit status (CommandLine::Exit).
 int run(QCommandLineParser &parser, int argc, char **argv);
 

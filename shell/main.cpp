@@ -1,51 +1,48 @@
+// The launcher: --help and --version, the commands for the running program, and otherwise the
+// program itself, loaded from its library. It links QtCore and QtDBus only, so a command bound to
+// a key does not pay for loading and relocating the GUI libraries it never uses.
 #include "CommandClient.h"
 #include "CommandLine.h"
-#include "AutoProfiles.h"
-#include "DBusService.h"
-#include "DataFolder.h"
-#include "DesktopSession.h"
-#include "Autostart.h"
-#include "Diagnose.h"
-#include "InputHook.h"
-#include "QuitSignals.h"
-#include "SingleApplication.h"
-#include "Widget.h"
-#include "myQQuickView.h"
+#include "WindowMain.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
-#include <QLoggingCategory>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <cstdio>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
-// Captured input goes to the QML pages; the forwarders queue it, so the capture returns at once.
-void keyboardCaptured(int usage, bool pressed, void *context)
+// The program's folder, from the kernel (no Qt application exists yet).
+std::string programFolder()
 {
-    if (auto *window = static_cast<Widget *>(context); window && window->view())
-        window->view()->forwardKeyboard(usage, pressed);
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    const std::string file(path, size_t(n));
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }
 
-void mouseCaptured(int code, bool pressed, int x, int y, void *context)
+// Next to the program (a build folder, a copied program) or where the package installs it.
+void *loadWindowLibrary()
 {
-    if (auto *window = static_cast<Widget *>(context); window && window->view())
-        window->view()->forwardMouse(uint(code), pressed, uint(x), uint(y));
-}
-
-// Another process asks for a warning box; it returns, and the sender gets its answer, once the
-// user has closed the box.
-void copyDataReceived(const CopyDataRecord &record, void *context)
-{
-    auto *window = static_cast<Widget *>(context);
-    if (!window)
-        return;
-    const std::optional<QString> text = InputHook::copyDataText(record);
-    if (!text)
-        return;
-    window->showCopyDataBox(*text);
+    const std::string folder = programFolder();
+    std::string errors;
+    for (const std::string &path : {folder + "/" QUILLON_WINDOW_LIBRARY,
+                                    folder + "/" QUILLON_PRIVATE_LIBDIR "/" QUILLON_WINDOW_LIBRARY}) {
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        // Symbols bound when first called, as for the libraries the program itself links.
+        if (void *library = dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL))
+            return library;
+        errors = dlerror();
+        break;
+    }
+    std::fprintf(stderr, "quillon: cannot load %s: %s\n", QUILLON_WINDOW_LIBRARY,
+                 errors.empty() ? "not found next to the program nor in " QUILLON_PRIVATE_LIBDIR : errors.c_str());
+    return nullptr;
 }
 } // namespace
 
@@ -56,73 +53,21 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // Quiet on a normal start: the device and link lines of the default category are debug
-    // output, shown only when QT_LOGGING_RULES (which takes precedence) asks for them.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-
-    // Options that act before the window exists (--diagnose needs no display).
-    QCommandLineParser parser;
-    Diagnose::addOptions(parser);
-    CommandClient::addOptions(parser);
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    parser.parse(arguments);  // other arguments are the application's and Qt's
-    // A command for the running program: a plain D-Bus client, decided before anything of the
-    // window exists, so a call bound to a key returns at once.
-    if (CommandClient::isClient(argc, argv))
+    // A command for the running program: a plain D-Bus client that builds nothing of the window.
+    if (CommandClient::isClient(argc, argv)) {
+        QCommandLineParser parser;
+        CommandClient::addOptions(parser);
         return CommandClient::run(parser, argc, argv);
-    if (const std::optional<int> status = Diagnose::handle(parser, argc, argv))
-        return *status;
+    }
 
-    // The page is flat images and text: the software renderer shows the first frame sooner and
-    // needs far less memory than OpenGL. QT_QUICK_BACKEND still chooses otherwise.
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-
-    SingleApplication app(argc, argv);
-    if (app.isRunning()) {
-        app.sendMessage(QString(), 5000);
+    void *library = loadWindowLibrary();
+    if (!library)
+        return 1;
+    auto *start = reinterpret_cast<decltype(&quillon_window_main)>(dlsym(library, QUILLON_WINDOW_ENTRY));
+    if (!start) {
+        std::fprintf(stderr, "quillon: %s has no %s\n", QUILLON_WINDOW_LIBRARY, QUILLON_WINDOW_ENTRY);
         return 1;
     }
-
-    // A tray program: closing the window (also through the window manager) keeps it running.
-    app.setQuitOnLastWindowClosed(false);
-
-    // Every data path is relative to the program's folder, or, installed, to the user's copy.
-    bool firstRun = false;
-    DataFolder::enter(&firstRun);
-    // An installed program's first start for this user: start at login from now on, into the
-    // tray; the tray menu's "Start at login" takes it back.
-    if (firstRun && !QFileInfo::exists(Autostart::entryPath())) {
-        QString error;
-        if (!Autostart::setEnabled(true, Autostart::programForEntry(QCoreApplication::applicationFilePath()), &error))
-            qWarning().noquote() << "quillon: no autostart entry:" << error;
-    }
-
-    auto *window = new Widget;
-    QObject::connect(&app, &SingleApplication::messageReceived, window, &Widget::receiveMessage);
-    QuitSignals::install(window, [window] { window->exitSYS(); });
-    // Scripts reach the running program on the session bus; it runs on without one.
-    auto *service = new DBusService(window);
-    service->registerOnSessionBus();
-    // The profile follows the application in focus where the session tells which one it is.
-    (new AutoProfiles(window, service))->startSource();
-
-    // Without an X11 display there is no capture; the program runs on without it.
-    InputHook inputHook(false, {createInputCapture, createCopyDataChannel});
-    inputHook.setKeyboardCallback(keyboardCaptured, window);
-    inputHook.setMouseCallback(mouseCaptured, window);
-    inputHook.setCopyDataCallback(copyDataReceived, &app, window);
-
-    // The window appears when a mouse answers: shown before the first check, it would flash up
-    // for a moment whenever there is no mouse.
-    if (DesktopSession::showWindowAtStart(app.arguments()))
-        window->hiddenForNoMouse = true;
-    window->checkDevice();
-
-    const int code = app.exec();
-    inputHook.removeHooks();
-    delete window;
-    return code;
+    // Never unloaded: its objects' destructors run at exit.
+    return start(argc, argv);
 }

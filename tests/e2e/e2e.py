@@ -126,7 +126,9 @@ class Session:
         self.elsewhere = os.path.join(self.tmp, "elsewhere")
         os.makedirs(self.app)
         os.makedirs(self.elsewhere)
-        shutil.copy2(os.path.join(self.build, "quillon"), self.app)
+        # The program and the library holding its window (it is loaded from the program's folder).
+        for name in ("quillon", "libquillon-window.so"):
+            shutil.copy2(os.path.join(self.build, name), self.app)
         shutil.copytree(os.path.join(self.build, "modules"), os.path.join(self.app, "modules"))
         self.config = os.path.join(self.app, "modules", "setting", "apConfig.bin")
         self.xdg = os.path.join(self.tmp, "xdg")

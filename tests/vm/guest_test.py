@@ -207,7 +207,8 @@ class Program:
     def __init__(self, tmp, display, ini_changes, seat=True):
         self.app = os.path.join(tmp, "app")
         os.makedirs(self.app)
-        shutil.copy2(os.path.join(WORK, "quillon"), self.app)
+        for name in ("quillon", "libquillon-window.so"):
+            shutil.copy2(os.path.join(WORK, name), self.app)
         shutil.copytree(os.path.join(WORK, "modules"), os.path.join(self.app, "modules"))
         config = os.path.join(self.app, "modules", "setting", "apConfig.bin")
         for group, values in ini_changes.items():

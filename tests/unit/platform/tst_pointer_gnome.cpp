@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
+
 namespace {
 QTemporaryDir *home;
 }
@@ -15,6 +17,7 @@ class TestPointerGnome : public QObject
 {
     Q_OBJECT
 private slots:
+    void gioLoadedWhenFirstUsed();
     void values();
 
 private:
@@ -34,6 +37,19 @@ private:
         return QString();
     }
 };
+
+// Sessions other than GNOME's never load GIO and its libraries; the first write loads it.
+void TestPointerGnome::gioLoadedWhenFirstUsed()
+{
+    const auto loaded = [] { return dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+    QVERIFY2(!loaded(), "GIO is loaded before any GNOME setting was written");
+    PointerSettingsGnome gnome;
+    QVERIFY(!loaded());
+    gnome.setWheelScrollLines(3);  // no such GNOME setting: nothing to load for
+    QVERIFY(!loaded());
+    gnome.setDoubleClickTime(760);
+    QVERIFY(loaded());
+}
 
 void TestPointerGnome::values()
 {
