@@ -26,6 +26,8 @@ constexpr int settleHalfMs = 64;  // the settle wait is two sleeps of 64 ms
 constexpr int interReportMs = 120;
 constexpr int afterCommandMs = 8;
 constexpr int featureReportBytes = 9;
+// A wait processes events until this long before its end and sleeps the rest.
+constexpr int eventsEndBeforeMs = 8;
 
 // The link's hidapi calls, each written to the wire trace when it is on.
 void trace(const char *op, const char *dir, const QString &path, const char *command, int ret,
@@ -84,12 +86,13 @@ void Hid_Thread::waitProcessingEvents(int ms)
         return;
     const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     auto *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
+    if (app && QThread::currentThread() == app->thread() && ms > eventsEndBeforeMs) {
         // The window keeps painting and its animations and timers keep running while the mouse
         // settles. Input and sockets wait for the command's end: nothing may start a second
-        // command in the middle of this one.
+        // command in the middle of this one. The loop ends a little early and the rest is slept,
+        // so a frame being painted at the deadline does not stretch the wait.
         QEventLoop loop;
-        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer::singleShot(ms - eventsEndBeforeMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     }
     // The mouse needs the whole wait: a loop that ended early (the application quitting) or no

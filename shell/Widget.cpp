@@ -221,16 +221,9 @@ void Widget::checkDevice()
         linkLost = false;
         debugMessage("Device Connect");
         v->clearHidBusy();
-        // From "no mouse" the window comes back if it was showing then.
-        if (hiddenForNoMouse)
-            setVisible(true);
-        hiddenForNoMouse = false;
         if (noMouse)
             noMouse->setShown(false);
         deviceConnected = true;
-        trayIcon->showMessage(QStringLiteral("Info"), QStringLiteral("Detect Device"),
-                              QSystemTrayIcon::Information, 10000);
-        qCDebug(lcShell).noquote() << "balloon:" << "Detect Device";
         hid.startNotify(hid.currentIndex);
         if (icType() == QLatin1String("560")) {
             v->mouseReadProfile(0);
@@ -243,6 +236,25 @@ void Widget::checkDevice()
         }
         v->setEnabled(true);
         v->initUI();
+        // From "no mouse" (and at start) the window comes back if it was showing then. Shown
+        // after the page's first step, so mapping it does not hold up the exchange with the mouse;
+        // a mouse gone again meanwhile leaves it hidden, to come back with the next connect.
+        if (hiddenForNoMouse) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (!deviceConnected || !hiddenForNoMouse)
+                    return;
+                hiddenForNoMouse = false;
+                setVisible(true);
+            }, Qt::QueuedConnection);
+        }
+        // The balloon is a window of its own where no notification service runs: built after
+        // the exchange with the mouse and the page's first step, not in the middle of them (the
+        // link processes pending events before each transfer).
+        QMetaObject::invokeMethod(this, [this] {
+            trayIcon->showMessage(QStringLiteral("Info"), QStringLiteral("Detect Device"),
+                                  QSystemTrayIcon::Information, 10000);
+            qCDebug(lcShell).noquote() << "balloon:" << "Detect Device";
+        }, Qt::QueuedConnection);
         QCoreApplication::postEvent(this, new UserEvent(UserEvent::runUICode));
     } else {
         debugMessage("Device DisConnect");
