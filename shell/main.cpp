@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <string>
 #include <unistd.h>
@@ -57,7 +58,13 @@ int main(int argc, char *argv[])
     if (CommandClient::isClient(argc, argv)) {
         QCommandLineParser parser;
         CommandClient::addOptions(parser);
-        return CommandClient::run(parser, argc, argv);
+        const int code = CommandClient::run(parser, argc, argv);
+        // Qt's D-Bus thread may still be taking a message of the bus daemon apart while the
+        // static destructors run, after Qt's type registry is gone ("Trying to construct an
+        // instance of an invalid type" on standard error). Nothing is left to clean up.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
     }
 
     void *library = loadWindowLibrary();
