@@ -126,9 +126,11 @@ class Session:
         self.elsewhere = os.path.join(self.tmp, "elsewhere")
         os.makedirs(self.app)
         os.makedirs(self.elsewhere)
-        # The program and the library holding its window (it is loaded from the program's folder).
+        # The program and the library holding its window (it is loaded from the program's
+        # folder); a program built before that split, benchmarked for comparison, has none.
         for name in ("quillon", "libquillon-window.so"):
-            shutil.copy2(os.path.join(self.build, name), self.app)
+            if name == "quillon" or os.path.exists(os.path.join(self.build, name)):
+                shutil.copy2(os.path.join(self.build, name), self.app)
         shutil.copytree(os.path.join(self.build, "modules"), os.path.join(self.app, "modules"))
         self.config = os.path.join(self.app, "modules", "setting", "apConfig.bin")
         self.xdg = os.path.join(self.tmp, "xdg")

@@ -611,7 +611,7 @@ private slots:
         QVERIFY(deviceConnected);
         QCOMPARE(w->mouseAccess()->state(), MouseAccess::State::Connected);
         QVERIFY(w->mouseAccess()->problem().isEmpty());
-        QCOMPARE(balloons.size(), 2);  // "Detect Device"
+        QTRY_COMPARE(balloons.size(), 2);  // "Detect Device", after the page's first step
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
         w->hid.stopNotify();
