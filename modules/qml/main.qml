@@ -2,6 +2,7 @@ import QtQuick
 import "R3"
 import "basic"
 import "common"
+import "pageActions.js" as Actions
 
 // The whole page of the program. Created invisible when the window is built; the program shows
 // it through initUI() once a mouse has answered.
@@ -29,21 +30,21 @@ Item {
     // Current DPI stage, 0-based, as the mouse reports it (shown by the DPI panel).
     property alias currentDPIStage: dpiSettingMain.currentDPI
 
-    // Look shared by every page.
-    property color colorGray0: "#1a1a1a"
-    property color colorGray1: "#3c3c3c"
-    property color colorGray2: "#969696"
-    property color colorGray3: "#d1d1d1"
-    property color colorBlue: "#09347f"
-    property color colorOrange: "#cf3e00"
-    property color colorBlack: "#000000"
-    property color fontColor: "#ffffff"
-    property string fontFamily: "微软雅黑"
-    property int fontMinSize: 10
-    property int fontNormalSize: 12
-    property int fontMiddleSize: 14
-    property int fontMaxSize: 16
-    property color maskColor: "#90000000"
+    // Look shared by every page (Theme.qml holds it; these names stay for the pages' callers).
+    property color colorGray0: Theme.colorGray0
+    property color colorGray1: Theme.colorGray1
+    property color colorGray2: Theme.colorGray2
+    property color colorGray3: Theme.colorGray3
+    property color colorBlue: Theme.colorBlue
+    property color colorOrange: Theme.colorOrange
+    property color colorBlack: Theme.colorBlack
+    property color fontColor: Theme.fontColor
+    property string fontFamily: Theme.fontFamily
+    property int fontMinSize: Theme.fontMinSize
+    property int fontNormalSize: Theme.fontNormalSize
+    property int fontMiddleSize: Theme.fontMiddleSize
+    property int fontMaxSize: Theme.fontMaxSize
+    property color maskColor: Theme.maskColor
 
     property bool busy: false
     // The panels appear once the first busy period after power-on has ended.
@@ -51,6 +52,12 @@ Item {
     // Something in the key list, the DPI panel or the lighting panel is not saved yet.
     readonly property bool unsaved: keyMatrixMain.isSave || dpiSettingMain.isSave
                                     || lightControlMain.isSave
+    // The panels the actions across them (pageActions.js) work on.
+    readonly property var panels: ({
+        keyMatrix: keyMatrixMain, reportRate: reportRateMain, dpi: dpiSettingMain,
+        light: lightControlMain, system: systemSettingMain, gun: gunControlMain,
+        keyAssignment: keyAssigmentMain, macroEditor: macroEditorMain
+    })
     // Some dialog is open over the page (the mask lies under it).
     readonly property bool dialogOpen: keyAssigmentMain.visible || macroEditorMain.visible
                                        || gunControlMain.visible || profileMain.visible
@@ -236,87 +243,17 @@ Item {
         helpMenu.closeMenu()
     }
 
-    // Makes another profile current: the pages show it and the mouse gets all of it.
+    // The actions across panels; pageActions.js holds each one's steps. A profile change: the
+    // pages show the other profile and the mouse gets all of it.
     function changeProfile(number) {
-        if (number === currentProfileNo)
-            return
-        console.debug(lcUi, "changeProfile", number)
-        controlUIEnable(false)
-        currentProfileNo = number
-        ui_View.setGlobalData("mouse/profileNo", number)
-        ui_View.setCurrentProfile(number)
-        sendProfile()
-        controlUIEnable(true)
-    }
-
-    // The pages read the current profile again and send all of it to the mouse. Whatever was
-    // unsaved belonged to what the pages showed before, so nothing is left unsaved.
-    function sendProfile() {
-        keyMatrixMain.isSave = false
-        dpiSettingMain.isSave = false
-        lightControlMain.isSave = false
-        keyMatrixMain.init(true, false)
-        reportRateMain.init(true)
-        dpiSettingMain.init(true, false)
-        lightControlMain.init(true, false)
-        systemSettingMain.init(true, false)
-        if (isGun) {
-            ui_View.mouseSwitchKeyMatrix(1)
-            ui_View.mouseResetKeyMatrix()
-        }
-    }
-
-    // A profile file was replaced by an import: when it is the current one, show and send it.
-    function profileReplaced(number) {
         if (number !== currentProfileNo)
-            return
-        controlUIEnable(false)
-        sendProfile()
-        controlUIEnable(true)
+            console.debug(lcUi, "changeProfile", number)
+        Actions.changeProfile(root, ui_View, number)
     }
-
-    // Writes every panel with unsaved changes to the profile and the mouse.
-    function saveAll() {
-        if (!unsaved)
-            return
-        controlUIEnable(false)
-        if (keyMatrixMain.isSave) {
-            keyMatrixMain.isSave = false
-            keyMatrixMain.modKeys.saveData()
-        }
-        if (dpiSettingMain.isSave) {
-            dpiSettingMain.isSave = false
-            dpiSettingMain.saveData(true)
-        }
-        if (lightControlMain.isSave) {
-            lightControlMain.isSave = false
-            lightControlMain.saveData(true, 0)
-        }
-        controlUIEnable(true)
-    }
-
-    // The current profile goes back to the factory settings, on disk and in the mouse.
-    function factoryReset() {
-        controlUIEnable(false)
-        closeDialog()
-        keyMatrixMain.isSave = false
-        dpiSettingMain.isSave = false
-        lightControlMain.isSave = false
-        ui_View.resetProfile(currentProfileNo)
-        keyMatrixMain.init(true, false)
-        reportRateMain.init(true)
-        dpiSettingMain.init(true, false)
-        lightControlMain.init(true, false)
-        systemSettingMain.init(true, false)
-        if (isGun) {
-            ui_View.mouseSwitchKeyMatrix(1)
-            ui_View.mouseResetKeyMatrix()
-        }
-        ui_View.mouseSetCurrentDPI(2)
-        currentDPIStage = 1
-        gunControlMain.resetData()
-        controlUIEnable(true)
-    }
+    function sendProfile() { Actions.sendProfile(root, ui_View) }
+    function profileReplaced(number) { Actions.profileReplaced(root, ui_View, number) }
+    function saveAll() { Actions.saveAll(root) }
+    function factoryReset() { Actions.factoryReset(root, ui_View) }
 
     // Dialogs open centred over the dark mask.
     function showDialog(dialog) {
@@ -352,69 +289,11 @@ Item {
         keyAssigmentMain.show(index)
     }
 
-    // Keys that carry a macro: first code 4, the macro slot in the third code, the name bound
-    // in the profile as mouseMacroKey/<slot>.
-    function keysWithMacro(name) {
-        var found = []
-        var keys = keyMatrixMain.modKeys
-        for (var k = 0; k < keys.count; ++k) {
-            var entry = keys.get(k)
-            if (entry.keyCode0 === 4
-                    && String(ui_View.getData("mouseMacroKey/" + entry.keyCode2, false)) === name)
-                found.push(k)
-        }
-        return found
-    }
-    // Macro slots whose macro is `name` in the current profile: those of the buttons that carry
-    // a macro in the key list or in the stored matrix (which the mouse holds while the list has
-    // unsaved edits).
-    function slotsWithMacro(name) {
-        var found = []
-        var keys = keyMatrixMain.modKeys
-        for (var k = 0; k < keys.count; ++k) {
-            var entry = keys.get(k)
-            var stored = ui_View.mouseGetKeydefine(k, false)
-            var slots = []
-            if (entry.keyCode0 === 4)
-                slots.push(entry.keyCode2)
-            if (stored && stored.length === 4 && Number(stored[0]) === 4)
-                slots.push(Number(stored[2]))
-            for (var i = 0; i < slots.length; ++i) {
-                if (found.indexOf(slots[i]) < 0
-                        && String(ui_View.getData("mouseMacroKey/" + slots[i], false)) === name)
-                    found.push(slots[i])
-            }
-        }
-        return found
-    }
-    // The store has already given the buttons that carried the macro their factory function in
-    // every profile file: the key list follows, and the mouse gets the stored matrix (unsaved
-    // edits of other buttons stay unsaved).
-    function macroDeleted(name) {
-        var keys = keysWithMacro(name)
-        for (var i = 0; i < keys.length; ++i) {
-            var k = keys[i]
-            var factory = keyMatrixMain.modKeys_tmp.get(k)
-            keyMatrixMain.modKeys.set(k, { keyCode0: factory.keyCode0, keyCode1: factory.keyCode1,
-                                           keyCode2: factory.keyCode2, keyCode3: factory.keyCode3,
-                                           keyText: factory.keyText })
-        }
-        if (keys.length > 0 || keyMatrixMain.isSave)
-            keyMatrixMain.sendStored()
-        keyAssigmentMain.macroDeleted(name)
-    }
-    // The store has rebound every profile (ui_View.renameMacro): only the labels follow.
-    function macroRenamed(oldName, newName) {
-        var keys = keysWithMacro(newName)
-        for (var i = 0; i < keys.length; ++i)
-            keyMatrixMain.modKeys.setProperty(keys[i], "keyText", newName)
-        keyAssigmentMain.macroRenamed(oldName, newName)
-    }
-    function macroChanged(name) {
-        var slots = slotsWithMacro(name)
-        for (var i = 0; i < slots.length; ++i)
-            macroEditorMain.sendMacro(slots[i], name)
-    }
+    function keysWithMacro(name) { return Actions.keysWithMacro(root, ui_View, name) }
+    function slotsWithMacro(name) { return Actions.slotsWithMacro(root, ui_View, name) }
+    function macroDeleted(name) { Actions.macroDeleted(root, ui_View, name) }
+    function macroRenamed(oldName, newName) { Actions.macroRenamed(root, ui_View, oldName, newName) }
+    function macroChanged(name) { Actions.macroChanged(root, ui_View, name) }
 
     onVisibleChanged: console.debug(lcUi, "root visible", visible)
 
@@ -489,7 +368,7 @@ Item {
             id: editorBox
             width: parent.width
             height: root.isGun ? 100 : 76
-            color: root.colorBlack
+            color: Theme.colorBlack
             PanelTitle {
                 text: root.mainText(0)
             }
@@ -571,8 +450,8 @@ Item {
             id: saveButton
             objectName: "mainSaveButton"
             textValue: root.mainText(10)
-            normalColor: root.unsaved ? "#ff3030" : root.colorBlue
-            hoverColor: root.unsaved ? "#ff3030" : root.colorOrange
+            normalColor: root.unsaved ? "#ff3030" : Theme.colorBlue
+            hoverColor: root.unsaved ? "#ff3030" : Theme.colorOrange
             Accessible.description: root.unsaved ? "unsaved changes" : ""
             onClicked: root.saveAll()
         }
@@ -669,7 +548,7 @@ Item {
         id: mask
         objectName: "dialogMask"
         anchors.fill: parent
-        color: root.maskColor
+        color: Theme.maskColor
         visible: root.dialogOpen
         z: 45
         MouseArea {
@@ -768,9 +647,9 @@ Item {
     component PanelTitle: Text {
         x: 8
         y: 2
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontNormalSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontNormalSize
     }
 
     component TitleButton: Image {

@@ -529,6 +529,22 @@ def case_tray_quit(s):
     quit_through_tray(s)
 
 
+def case_compiled_pages(s):
+    # The pages are compiled into the program: a start compiles no QML, so it caches none.
+    cache = os.path.join(s.tmp, "cache")
+    os.makedirs(cache)
+    plain_env = s.program_env
+    s.program_env = lambda: dict(plain_env(), XDG_CACHE_HOME=cache)
+    s.emulate({"family": "553"})
+    s.start()
+    connected(s)
+    s.wait_log("quillon.ui: root visible true")
+    quit_through_tray(s)
+    written = [os.path.join(d, f) for d, _, files in os.walk(cache) for f in files
+               if f.endswith((".qmlc", ".jsc"))]
+    check(not written, f"the start compiled and cached QML: {written}")
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 

@@ -1,5 +1,6 @@
 import QtQuick
 import "dpiRules.js" as Rules
+import ".."
 
 // DPI panel: one vertical slider per stage, the number of active stages and a reset to the
 // default profile's values. Edits only mark the panel unsaved; the main page saves it.
@@ -7,9 +8,9 @@ Rectangle {
     id: dpiSetting
     width: 232
     height: 256
-    color: root.colorBlack
+    color: Theme.colorBlack
     radius: 4
-    border.color: root.colorGray1
+    border.color: Theme.colorGray1
 
     property bool isSave: false
     property int dpiCount: Rules.factory.dpiCount
@@ -97,9 +98,9 @@ Rectangle {
         x: 12
         y: 10
         text: dpiSetting.lang(0, "")
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontMiddleSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontMiddleSize
         font.bold: true
     }
 
@@ -109,9 +110,9 @@ Rectangle {
         anchors.rightMargin: 6
         anchors.verticalCenter: stageList.verticalCenter
         text: dpiSetting.lang(1, "")
-        color: root.colorGray3
-        font.family: root.fontFamily
-        font.pixelSize: root.fontMinSize
+        color: Theme.colorGray3
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontMinSize
     }
 
     ListModel {
@@ -196,7 +197,7 @@ Rectangle {
                     x: (stage.width - width) / 2
                     y: (176 - height) / 2
                     rotation: -90
-                    colorS: stage.current ? root.colorOrange : root.colorBlue
+                    colorS: stage.current ? Theme.colorOrange : Theme.colorBlue
                     onValueChange: function (pos) { stage.show(pos) }
                     onValueChangeDelay: function (pos) {
                         stage.show(pos)
@@ -217,9 +218,9 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 182
                     text: String(stage.shown)
-                    color: stage.current ? root.colorOrange : root.fontColor
-                    font.family: root.fontFamily
-                    font.pixelSize: root.fontMinSize
+                    color: stage.current ? Theme.colorOrange : Theme.fontColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontMinSize
                 }
             }
         }
@@ -251,14 +252,14 @@ Rectangle {
             width: hintText.width + 12
             height: hintText.height + 6
             radius: 3
-            color: root.colorGray1
+            color: Theme.colorGray1
             Text {
                 id: hintText
                 anchors.centerIn: parent
                 text: button.hint
-                color: root.fontColor
-                font.family: root.fontFamily
-                font.pixelSize: root.fontMinSize
+                color: Theme.fontColor
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontMinSize
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import "gunRules.js" as Rules
+import ".."
 
 // The gun editor: recoil settings of six guns and the gun each of the mouse's three gun slots
 // uses. Every edit is written to the gun data file at once; the mouse gets the slots' values (and
@@ -108,7 +109,7 @@ Item {
 
     // Fire periods of the guns in slots 1, 2, 3.
     function gunPeriods() {
-        var out = []
+        var out = new Array()
         for (var k = 0; k < 3; ++k)
             out.push(Rules.toInt(gun(slotRow(k)).gunPeriod, Number(Rules.factoryValues.gunPeriod)))
         return out
@@ -229,8 +230,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: root.colorGray0
-        border.color: root.colorGray1
+        color: Theme.colorGray0
+        border.color: Theme.colorGray1
     }
 
     // Title bar: drags the editor within the page.
@@ -239,18 +240,18 @@ Item {
         width: parent.width
         height: 36
         radius: 6
-        color: root.colorBlack
+        color: Theme.colorBlack
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 6
-            color: root.colorBlack
+            color: Theme.colorBlack
         }
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: root.colorGray1
+            color: Theme.colorGray1
         }
         MouseArea {
             anchors.fill: parent
@@ -270,9 +271,9 @@ Item {
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             text: gunControl.lang(0)
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMiddleSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMiddleSize
             font.bold: true
         }
         Image {
@@ -318,8 +319,8 @@ Item {
                     radius: 3
                     readonly property bool current: index === gunControl.currentGun
                     color: current ? Qt.rgba(0.81, 0.24, 0, 0.35)
-                                   : (rowArea.containsMouse ? root.colorGray1 : "transparent")
-                    border.color: current ? root.colorOrange : "transparent"
+                                   : (rowArea.containsMouse ? Theme.colorGray1 : "transparent")
+                    border.color: current ? Theme.colorOrange : "transparent"
 
                     // Slots using this gun, as "1", "2", "3" badges.
                     readonly property var slots: {
@@ -346,9 +347,9 @@ Item {
                         width: parent.width - x - 4
                         text: model.gunName
                         elide: Text.ElideRight
-                        color: root.fontColor
-                        font.family: root.fontFamily
-                        font.pixelSize: root.fontNormalSize
+                        color: Theme.fontColor
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontNormalSize
                     }
                     Row {
                         x: 128
@@ -360,13 +361,13 @@ Item {
                                 width: 16
                                 height: 16
                                 radius: 8
-                                color: root.colorOrange
+                                color: Theme.colorOrange
                                 Text {
                                     anchors.centerIn: parent
                                     text: modelData
-                                    color: root.fontColor
-                                    font.family: root.fontFamily
-                                    font.pixelSize: root.fontMinSize
+                                    color: Theme.fontColor
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: Theme.fontMinSize
                                     font.bold: true
                                 }
                             }
@@ -478,7 +479,7 @@ Item {
                     enabled: false
                     maxValue: Rules.yMax
                     accessibleName: gunControl.lang(4)
-                    fontColor: root.colorGray2
+                    fontColor: Theme.colorGray2
                 }
             }
             Label { text: gunControl.lang(5); width: 88 }
@@ -518,11 +519,11 @@ Item {
                 z: 2
                 mdItems: [gunControl.lang(1) + "1", gunControl.lang(1) + "2", gunControl.lang(1) + "3"]
                 accessibleName: gunControl.lang(2)
-                colorGray0: root.colorGray0
-                colorGray1: root.colorGray1
-                colorOrange: root.colorOrange
-                fontColor: root.fontColor
-                fontFamily: root.fontFamily
+                colorGray0: Theme.colorGray0
+                colorGray1: Theme.colorGray1
+                colorOrange: Theme.colorOrange
+                fontColor: Theme.fontColor
+                fontFamily: Theme.fontFamily
                 onBtnClick: rateSlider.closeMenu()
                 onValueChange: function (index) { gunControl.chooseSlot(index) }
             }
@@ -532,8 +533,8 @@ Item {
                 width: parent.width
                 height: 92
                 radius: 4
-                color: root.colorGray0
-                border.color: root.colorGray1
+                color: Theme.colorGray0
+                border.color: Theme.colorGray1
                 Image {
                     objectName: "gunPreview"
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -552,9 +553,9 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
                     text: gunControl.shownName
-                    color: root.fontColor
-                    font.family: root.fontFamily
-                    font.pixelSize: root.fontNormalSize
+                    color: Theme.fontColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontNormalSize
                 }
             }
 
@@ -565,11 +566,11 @@ Item {
                 width: 120
                 z: 1
                 accessibleName: gunControl.lang(7)
-                colorGray0: root.colorGray0
-                colorGray1: root.colorGray1
-                colorOrange: root.colorOrange
-                fontColor: root.fontColor
-                fontFamily: root.fontFamily
+                colorGray0: Theme.colorGray0
+                colorGray1: Theme.colorGray1
+                colorOrange: Theme.colorOrange
+                fontColor: Theme.fontColor
+                fontFamily: Theme.fontFamily
                 onBtnClick: slotList.closeMenu()
                 onValueChange: function (x) { textValue = Rules.periodText(x) }
                 // Drag releases and track clicks both end here.
@@ -595,10 +596,10 @@ Item {
                 id: endness
                 objectName: "gunEndness"
                 textValue: gunControl.lang(9)
-                colorGray0: root.colorGray0
-                colorGray2: root.colorGray2
-                fontColor: root.fontColor
-                fontFamily: root.fontFamily
+                colorGray0: Theme.colorGray0
+                colorGray2: Theme.colorGray2
+                fontColor: Theme.fontColor
+                fontFamily: Theme.fontFamily
                 onBtnClick: gunControl.endnessClicked()
             }
         }
@@ -607,29 +608,29 @@ Item {
     component Panel: Rectangle {
         property string title
         radius: 4
-        color: root.colorBlack
-        border.color: root.colorGray1
+        color: Theme.colorBlack
+        border.color: Theme.colorGray1
         Text {
             x: 12
             y: 8
             text: parent.title
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMiddleSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMiddleSize
         }
         Rectangle {
             x: 12
             y: 28
             width: 24
             height: 2
-            color: root.colorOrange
+            color: Theme.colorOrange
         }
     }
 
     component Label: Text {
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontNormalSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontNormalSize
         elide: Text.ElideRight
     }
 
@@ -638,7 +639,7 @@ Item {
         width: 56
         height: 24
         radius: 3
-        color: root.colorGray0
-        border.color: enabled ? root.colorGray1 : "#262626"
+        color: Theme.colorGray0
+        border.color: enabled ? Theme.colorGray1 : "#262626"
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import "../common"
+import ".."
 
 // The Insert Key box of the macro editor: shows the name of the last key pressed anywhere and
 // inserts it as a press and a release on OK. There is no cancel; the field keeps its last name.
@@ -37,21 +38,21 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 4
-        color: root.colorGray0
-        border.color: root.colorGray1
+        color: Theme.colorGray0
+        border.color: Theme.colorGray1
     }
     Rectangle {
         width: parent.width
         height: 24
         radius: 4
-        color: root.colorBlack
+        color: Theme.colorBlack
         Text {
             x: 10
             anchors.verticalCenter: parent.verticalCenter
             text: box.title
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
     }
     Rectangle {
@@ -60,16 +61,16 @@ Item {
         y: 40
         width: 140
         height: 24
-        color: root.colorBlack
-        border.color: root.colorGray1
+        color: Theme.colorBlack
+        border.color: Theme.colorGray1
         Text {
             anchors.fill: parent
             anchors.leftMargin: 8
             verticalAlignment: Text.AlignVCenter
             text: box.keyName
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
             elide: Text.ElideRight
         }
         Accessible.role: Accessible.StaticText

@@ -1,5 +1,6 @@
 import QtQuick
 import "keyFunctions.js" as K
+import ".."
 
 // The key-assignment dialog: edits the function of one mouse button. Categories on the left, the
 // choices of the chosen category on the right. The button's entry in the key list changes when
@@ -374,8 +375,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: root.colorGray0
-        border.color: root.colorGray1
+        color: Theme.colorGray0
+        border.color: Theme.colorGray1
     }
 
     // Title bar: drags the dialog within the page.
@@ -384,18 +385,18 @@ Item {
         width: parent.width
         height: 36
         radius: 6
-        color: root.colorBlack
+        color: Theme.colorBlack
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 6
-            color: root.colorBlack
+            color: Theme.colorBlack
         }
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: root.colorGray1
+            color: Theme.colorGray1
         }
         MouseArea {
             anchors.fill: parent
@@ -414,9 +415,9 @@ Item {
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             text: dialog.title()
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMiddleSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMiddleSize
             font.bold: true
         }
         IconButton {
@@ -446,7 +447,7 @@ Item {
         width: 180
         height: parent.height - y - 12
         radius: 4
-        color: root.colorBlack
+        color: Theme.colorBlack
         Column {
             x: 12
             y: 10
@@ -454,6 +455,7 @@ Item {
             Repeater {
                 model: K.categories
                 delegate: Item {
+                    id: categoryRow
                     width: 156
                     height: visible ? 30 : 0
                     visible: !modelData.gunOnly || root.isGun
@@ -461,12 +463,12 @@ Item {
                     Rectangle {
                         anchors.fill: parent
                         radius: 3
-                        color: parent.current ? root.colorGray1 : "transparent"
+                        color: parent.current ? Theme.colorGray1 : "transparent"
                         Rectangle {
                             width: 3
                             height: parent.height
-                            color: root.colorOrange
-                            visible: parent.parent.current
+                            color: Theme.colorOrange
+                            visible: categoryRow.current
                         }
                     }
                     RadioButton {
@@ -498,22 +500,22 @@ Item {
         Text {
             id: categoryTitle
             text: dialog.lang(K.categoryOf(dialog.category).text)
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMiddleSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMiddleSize
             font.bold: true
         }
         Rectangle {
             y: categoryTitle.height + 4
             width: parent.width
             height: 1
-            color: root.colorGray1
+            color: Theme.colorGray1
         }
         Rectangle {
             y: categoryTitle.height + 3
             width: 32
             height: 3
-            color: root.colorOrange
+            color: Theme.colorOrange
         }
 
         // Fixed choices, two columns.
@@ -583,8 +585,8 @@ Item {
                         width: 56
                         height: 28
                         radius: 3
-                        color: root.colorBlack
-                        border.color: timesInput.txtInput.activeFocus ? root.colorOrange : root.colorGray1
+                        color: Theme.colorBlack
+                        border.color: timesInput.txtInput.activeFocus ? Theme.colorOrange : Theme.colorGray1
                         RectInput {
                             id: timesInput
                             objectName: "keyAssignTimes"
@@ -667,9 +669,9 @@ Item {
             }
             Text {
                 text: dialog.lang(59)
-                color: root.colorGray3
-                font.family: root.fontFamily
-                font.pixelSize: root.fontNormalSize
+                color: Theme.colorGray3
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontNormalSize
             }
             Repeater {
                 model: 3
@@ -698,9 +700,9 @@ Item {
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
-            color: root.colorGray3
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.colorGray3
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
     }
 
@@ -714,8 +716,8 @@ Item {
         signal clicked()
         height: 28
         radius: 3
-        color: root.colorBlack
-        border.color: waiting || fieldArea.containsMouse ? root.colorOrange : root.colorGray1
+        color: Theme.colorBlack
+        border.color: waiting || fieldArea.containsMouse ? Theme.colorOrange : Theme.colorGray1
         Text {
             anchors.fill: parent
             anchors.leftMargin: 10
@@ -724,9 +726,9 @@ Item {
             elide: Text.ElideRight
             text: field.waiting ? (field.shownText !== "" ? field.shownText + " ..." : "...")
                                 : (field.shownText !== "" ? field.shownText : field.promptText)
-            color: field.shownText !== "" ? root.fontColor : root.colorGray2
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: field.shownText !== "" ? Theme.fontColor : Theme.colorGray2
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
         MouseArea {
             id: fieldArea
@@ -748,13 +750,13 @@ Item {
         width: 88
         height: 25
         radius: 3
-        color: buttonArea.containsMouse ? root.colorOrange : root.colorBlue
+        color: buttonArea.containsMouse ? Theme.colorOrange : Theme.colorBlue
         Text {
             id: buttonText
             anchors.centerIn: parent
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
         MouseArea {
             id: buttonArea

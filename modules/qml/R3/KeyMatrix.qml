@@ -1,5 +1,6 @@
 import QtQuick
 import "keyFunctions.js" as K
+import ".."
 
 // The key list of the left column: one row per mouse button with the function assigned to it, and
 // the table of all 16 button entries that is stored in the profile and sent to the mouse.
@@ -19,16 +20,22 @@ Item {
     // Row under the pointer (-1 none), for the row's own highlight.
     property int hoverIndex: -1
 
-    // Live table (what the user edits) and factory table (the default profile's entries).
-    property ListModel modKeys: ListModel {
+    // The key table, which sends itself to the mouse.
+    component KeyTable: ListModel {
+        // The fire periods of the guns in slots 1 to 3, sent with the keys.
+        property var gunPeriods: function () { return [] }
         function saveData() {
-            var list = []
+            var list = new Array()
             for (var k = 0; k < count; ++k) {
                 var e = get(k)
                 list.push(e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3)
             }
-            ui_View.mouseSetKeyMatrix(list, true, keyMatrix.gunPeriods())
+            ui_View.mouseSetKeyMatrix(list, true, gunPeriods())
         }
+    }
+    // Live table (what the user edits) and factory table (the default profile's entries).
+    property KeyTable modKeys: KeyTable {
+        gunPeriods: function () { return keyMatrix.gunPeriods() }
     }
     property ListModel modKeys_tmp: ListModel {}
 
@@ -78,6 +85,11 @@ Item {
             sendMacros()
             modKeys.saveData()
         }
+    }
+
+    // Sends the key table as it stands.
+    function sendKeys() {
+        modKeys.saveData()
     }
 
     // The macro slots of the buttons that carry a macro get the macros this profile binds
@@ -145,7 +157,7 @@ Item {
 
     // True when the selected button is the only one that clicks left: it must not be reassigned.
     function checkOneLeftKey() {
-        var leftKeys = []
+        var leftKeys = new Array()
         for (var k = 0; k < modKeys.count; ++k) {
             var e = modKeys.get(k)
             if (e.keyCode0 === K.TYPE_MOUSE && e.keyCode2 === K.LEFT_BUTTON)
@@ -194,8 +206,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 4
-        color: root.colorBlack
-        border.color: root.colorGray1
+        color: Theme.colorBlack
+        border.color: Theme.colorGray1
     }
 
     Text {
@@ -206,9 +218,9 @@ Item {
         width: resetButton.x - x - 8
         elide: Text.ElideRight
         text: keyMatrix.lang(1)
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontMiddleSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontMiddleSize
         font.bold: true
     }
     Rectangle {
@@ -216,7 +228,7 @@ Item {
         y: keyMatrix.listTop - 4
         width: 24
         height: 2
-        color: root.colorOrange
+        color: Theme.colorOrange
     }
 
     Rectangle {
@@ -228,14 +240,14 @@ Item {
         width: Math.max(56, resetText.implicitWidth + 16)
         height: 20
         radius: 3
-        color: resetArea.containsMouse ? root.colorOrange : root.colorBlue
+        color: resetArea.containsMouse ? Theme.colorOrange : Theme.colorBlue
         Text {
             id: resetText
             anchors.centerIn: parent
             text: keyMatrix.lang(2)
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMinSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMinSize
         }
         MouseArea {
             id: resetArea
@@ -270,9 +282,9 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     text: keyMatrix.rowName(index)
-                    color: row.highlighted ? root.fontColor : root.colorGray3
-                    font.family: root.fontFamily
-                    font.pixelSize: root.fontNormalSize
+                    color: row.highlighted ? Theme.fontColor : Theme.colorGray3
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontNormalSize
                 }
                 Rectangle {
                     x: 76
@@ -280,8 +292,8 @@ Item {
                     width: parent.width - x - 2
                     height: parent.height - 6
                     radius: 3
-                    color: row.highlighted ? root.colorOrange : root.colorGray0
-                    border.color: row.highlighted ? root.colorOrange : root.colorGray1
+                    color: row.highlighted ? Theme.colorOrange : Theme.colorGray0
+                    border.color: row.highlighted ? Theme.colorOrange : Theme.colorGray1
                     Text {
                         anchors.fill: parent
                         anchors.leftMargin: 8
@@ -289,9 +301,9 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
                         text: model.keyText
-                        color: root.fontColor
-                        font.family: root.fontFamily
-                        font.pixelSize: root.fontNormalSize
+                        color: Theme.fontColor
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontNormalSize
                     }
                 }
                 MouseArea {

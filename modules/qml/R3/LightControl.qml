@@ -1,5 +1,6 @@
 import QtQuick
 import "lightRules.js" as Rules
+import ".."
 
 // Lighting panel: effect, speed, brightness and the colours of the colour blocks (or, on
 // is571 models, the fixed colour). Edits only mark the panel unsaved; the main page saves it.
@@ -7,9 +8,9 @@ Rectangle {
     id: lightControl
     width: 232
     height: Rules.panelHeight(speedRowVisible, brightnessRowVisible)
-    color: root.colorBlack
+    color: Theme.colorBlack
     radius: 4
-    border.color: root.colorGray1
+    border.color: Theme.colorGray1
 
     property bool isSave: false
     // false masks the colour area (the effect ignores the colours).
@@ -242,9 +243,9 @@ Rectangle {
         x: 12
         y: 12
         text: lightControl.lang(0)
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontMiddleSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontMiddleSize
         font.bold: true
     }
 
@@ -297,9 +298,9 @@ Rectangle {
             x: 12
             y: 0
             text: lightControl.lang(6)
-            color: root.colorGray3
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.colorGray3
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
 
         Row {
@@ -388,9 +389,9 @@ Rectangle {
                     height: 15
                     verticalAlignment: Text.AlignVCenter
                     text: handle.index === lightControl.fixedIndex ? "S" : String(handle.index + 1)
-                    color: root.fontColor
-                    font.family: root.fontFamily
-                    font.pixelSize: root.fontMinSize
+                    color: Theme.fontColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontMinSize
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -459,9 +460,9 @@ Rectangle {
             x: 12
             y: 2
             text: row.label
-            color: root.colorGray3
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.colorGray3
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
         SliderButton {
             id: bar
@@ -483,9 +484,9 @@ Rectangle {
             anchors.rightMargin: 12
             anchors.verticalCenter: bar.verticalCenter
             text: (row.value * 25) + "%"
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
     }
 
@@ -500,7 +501,7 @@ Rectangle {
         radius: 2
         color: blockColor
         border.width: 1
-        border.color: (selected || blockArea.containsMouse) ? "#ffffff" : root.colorGray1
+        border.color: (selected || blockArea.containsMouse) ? "#ffffff" : Theme.colorGray1
         Accessible.role: Accessible.Button
         Accessible.name: name
         Accessible.description: blockColor
@@ -524,9 +525,9 @@ Rectangle {
             height: 20
             verticalAlignment: Text.AlignVCenter
             text: rgb.label
-            color: root.colorGray3
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.colorGray3
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
         RectInput {
             id: field
@@ -536,8 +537,8 @@ Rectangle {
                 anchors.fill: parent
                 z: -1
                 radius: 2
-                color: root.colorGray0
-                border.color: field.activeFocus ? root.colorOrange : root.colorGray1
+                color: Theme.colorGray0
+                border.color: field.activeFocus ? Theme.colorOrange : Theme.colorGray1
             }
             maxValue: 255
             minValue: 0
@@ -573,14 +574,14 @@ Rectangle {
             width: hintText.width + 12
             height: hintText.height + 6
             radius: 3
-            color: root.colorGray1
+            color: Theme.colorGray1
             Text {
                 id: hintText
                 anchors.centerIn: parent
                 text: button.hint
-                color: root.fontColor
-                font.family: root.fontFamily
-                font.pixelSize: root.fontMinSize
+                color: Theme.fontColor
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontMinSize
             }
         }
     }

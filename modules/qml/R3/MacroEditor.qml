@@ -2,6 +2,7 @@ import QtQuick
 import "../basic"
 import "../common"
 import "macroCode.js" as M
+import ".."
 
 // Macro editor over the main page: the list of named macros, the events of the open one, live
 // recording from the keyboard, and the byte stream the mouse plays. Every change is stored at once.
@@ -69,7 +70,7 @@ Item {
     // ---- the lists ----
 
     function names() {
-        var out = []
+        var out = new Array()
         for (var i = 0; i < nameModel.count; ++i)
             out.push(nameModel.get(i).textValue)
         return out
@@ -81,7 +82,7 @@ Item {
     }
 
     function rows() {
-        var out = []
+        var out = new Array()
         for (var i = 0; i < actionModel.count; ++i) {
             var r = actionModel.get(i)
             out.push({ type: r.type, info: r.info })
@@ -129,7 +130,7 @@ Item {
         var name = selectedName()
         if (name === "")
             return
-        var events = []
+        var events = new Array()
         for (var i = 0; i < actionModel.count; ++i)
             events.push(M.eventString(actionModel.get(i)))
         ui_View.saveMacroIni(name, events, M.repeatCount(timesText))
@@ -228,7 +229,7 @@ Item {
         var event = { type: isMouse ? (isDown ? M.TYPE_MOUSE_DOWN : M.TYPE_MOUSE_UP)
                                     : (isDown ? M.TYPE_KEY_DOWN : M.TYPE_KEY_UP),
                       info: keyName(code) }
-        var added = []
+        var added = new Array()
         if (actionModel.count > 0 && isDelay)
             added.push({ type: M.TYPE_DELAY, info: String(macroRecordCount * 10) })
         added.push(event)
@@ -527,8 +528,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: root.colorGray0
-        border.color: root.colorGray1
+        color: Theme.colorGray0
+        border.color: Theme.colorGray1
     }
 
     // Title bar: drags the panel within the page.
@@ -537,12 +538,12 @@ Item {
         width: parent.width
         height: 36
         radius: 6
-        color: root.colorBlack
+        color: Theme.colorBlack
         Rectangle {
             width: parent.width
             height: 6
             anchors.bottom: parent.bottom
-            color: root.colorBlack
+            color: Theme.colorBlack
         }
         MouseArea {
             anchors.fill: parent
@@ -564,9 +565,9 @@ Item {
             x: 16
             anchors.verticalCenter: parent.verticalCenter
             text: editor.lang(0)
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMaxSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMaxSize
         }
         Image {
             id: closeButton
@@ -593,9 +594,9 @@ Item {
         x: 16
         y: 48
         text: editor.lang(1)
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontMiddleSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontMiddleSize
     }
 
     Rectangle {
@@ -604,8 +605,8 @@ Item {
         y: 76
         width: 200
         height: 316
-        color: root.colorBlack
-        border.color: root.colorGray1
+        color: Theme.colorBlack
+        border.color: Theme.colorGray1
         clip: true
 
         ListView {
@@ -639,7 +640,7 @@ Item {
                 width: nameView.width
                 height: 24
                 property bool selected: index === editor.macroNumber_lv
-                color: selected ? root.colorOrange : (nameArea.containsMouse ? root.colorGray1 : "transparent")
+                color: selected ? Theme.colorOrange : (nameArea.containsMouse ? Theme.colorGray1 : "transparent")
                 Accessible.role: Accessible.ListItem
                 Accessible.name: model.textValue
                 Accessible.selectable: true
@@ -652,9 +653,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: editor.editingName !== index
                     text: model.textValue
-                    color: root.fontColor
-                    font.family: root.fontFamily
-                    font.pixelSize: root.fontNormalSize
+                    color: Theme.fontColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontNormalSize
                     elide: Text.ElideRight
                 }
                 MouseArea {
@@ -689,19 +690,19 @@ Item {
             y: 1 + editor.editingName * 24 - nameView.contentY
             width: nameView.width
             height: 24
-            color: root.colorGray1
-            border.color: root.colorOrange
+            color: Theme.colorGray1
+            border.color: Theme.colorOrange
             TextInput {
                 id: nameEditor
                 objectName: "macroNameEditor"
                 anchors.fill: parent
                 anchors.leftMargin: 9
                 verticalAlignment: TextInput.AlignVCenter
-                color: root.fontColor
-                selectionColor: root.colorOrange
-                selectedTextColor: root.fontColor
-                font.family: root.fontFamily
-                font.pixelSize: root.fontNormalSize
+                color: Theme.fontColor
+                selectionColor: Theme.colorOrange
+                selectedTextColor: Theme.fontColor
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontNormalSize
                 selectByMouse: true
                 clip: true
                 Accessible.role: Accessible.EditableText
@@ -738,9 +739,9 @@ Item {
         x: 232
         y: 48
         text: editor.lang(4)
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontMiddleSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontMiddleSize
     }
 
     Rectangle {
@@ -749,8 +750,8 @@ Item {
         y: 76
         width: 392
         height: 316
-        color: root.colorBlack
-        border.color: root.colorGray1
+        color: Theme.colorBlack
+        border.color: Theme.colorGray1
         clip: true
 
         ListView {
@@ -785,7 +786,7 @@ Item {
                 width: actionView.width
                 height: 24
                 property bool selected: index === editor.actionSelected
-                color: selected ? root.colorOrange : (actionArea.containsMouse ? root.colorGray1 : "transparent")
+                color: selected ? Theme.colorOrange : (actionArea.containsMouse ? Theme.colorGray1 : "transparent")
                 Accessible.role: Accessible.ListItem
                 Accessible.name: rowText.text
                 Accessible.description: ["Delay", "Key down", "Key up", "Button down", "Button up"][model.type]
@@ -806,9 +807,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: editor.editingDelay !== index
                     text: model.type === 0 ? model.info + " ms" : model.info
-                    color: root.fontColor
-                    font.family: root.fontFamily
-                    font.pixelSize: root.fontNormalSize
+                    color: Theme.fontColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontNormalSize
                     elide: Text.ElideRight
                 }
                 MouseArea {
@@ -839,19 +840,19 @@ Item {
             y: 1 + editor.editingDelay * 24 - actionView.contentY
             width: 120
             height: 24
-            color: root.colorGray1
-            border.color: root.colorOrange
+            color: Theme.colorGray1
+            border.color: Theme.colorOrange
             TextInput {
                 id: delayEditor
                 objectName: "macroDelayEditor"
                 anchors.fill: parent
                 anchors.leftMargin: 2
                 verticalAlignment: TextInput.AlignVCenter
-                color: root.fontColor
-                selectionColor: root.colorOrange
-                selectedTextColor: root.fontColor
-                font.family: root.fontFamily
-                font.pixelSize: root.fontNormalSize
+                color: Theme.fontColor
+                selectionColor: Theme.colorOrange
+                selectedTextColor: Theme.fontColor
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontNormalSize
                 maximumLength: 5
                 validator: IntValidator { bottom: 0; top: 65535 }
                 selectByMouse: true
@@ -891,7 +892,7 @@ Item {
             objectName: "macroRecord"
             width: 128
             textValue: editor.isInputting ? editor.lang(5) : editor.lang(8)
-            normalColor: editor.isInputting ? root.colorOrange : root.colorBlue
+            normalColor: editor.isInputting ? Theme.colorOrange : Theme.colorBlue
             height: 28
             onClicked: editor.isInputting ? editor.stopRecord() : editor.startRecord()
         }
@@ -902,8 +903,8 @@ Item {
             objectName: "macroDelayCheck"
             anchors.verticalCenter: parent.verticalCenter
             textValue: editor.lang(9)
-            fontFamily: root.fontFamily
-            fontSize: root.fontNormalSize
+            fontFamily: Theme.fontFamily
+            fontSize: Theme.fontNormalSize
         }
 
         Item {
@@ -913,17 +914,17 @@ Item {
                 id: timesLabel
                 anchors.verticalCenter: parent.verticalCenter
                 text: editor.lang(6)
-                color: root.fontColor
-                font.family: root.fontFamily
-                font.pixelSize: root.fontNormalSize
+                color: Theme.fontColor
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontNormalSize
             }
             Rectangle {
                 x: timesLabel.width + 8
                 anchors.verticalCenter: parent.verticalCenter
                 width: 56
                 height: 22
-                color: root.colorBlack
-                border.color: timesInput.txtInput.activeFocus ? root.colorOrange : root.colorGray1
+                color: Theme.colorBlack
+                border.color: timesInput.txtInput.activeFocus ? Theme.colorOrange : Theme.colorGray1
                 RectInput {
                     id: timesInput
                     objectName: "macroTimes"
@@ -977,7 +978,7 @@ Item {
         anchors.fill: parent
         radius: 6
         visible: insertKey.visible
-        color: root.maskColor !== undefined ? root.maskColor : "#90000000"
+        color: Theme.maskColor !== undefined ? Theme.maskColor : "#90000000"
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton

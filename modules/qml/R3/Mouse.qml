@@ -1,4 +1,5 @@
 import QtQuick
+import ".."
 
 // The mouse picture in the middle of the page: the mouse seen from above with a numbered hotspot
 // per button. A click on a hotspot opens the key-assignment dialog for that button.
@@ -75,14 +76,14 @@ Item {
                 radius: 3
                 x: hotspot.spot.place === 0 ? buttonImage.x : buttonImage.x + buttonImage.width
                 y: hotspot.spot.place === 2 ? buttonImage.y - height : buttonImage.y
-                color: hotspot.lit ? root.colorOrange : root.colorGray0
-                border.color: hotspot.lit ? root.colorOrange : root.colorGray1
+                color: hotspot.lit ? Theme.colorOrange : Theme.colorGray0
+                border.color: hotspot.lit ? Theme.colorOrange : Theme.colorGray1
                 Text {
                     anchors.centerIn: parent
                     text: index + 1
-                    color: root.fontColor
-                    font.family: root.fontFamily
-                    font.pixelSize: root.fontNormalSize
+                    color: Theme.fontColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontNormalSize
                     font.bold: true
                 }
                 MouseArea {

@@ -1,5 +1,7 @@
 import QtQuick
 import "profileRules.js" as ProfileRules
+import "later.js" as Later
+import ".."
 
 // The named profiles: create, import, delete, export and rename them. The same rows are the
 // items of the title bar's profile drop-down, which activates them through changeProfile.
@@ -39,7 +41,7 @@ Item {
     }
 
     function rows() {
-        var out = []
+        var out = new Array()
         for (var i = 0; i < profileDataModel0.count; ++i) {
             var r = profileDataModel0.get(i)
             out.push({ name: r.textValue, number: r.profileNumber })
@@ -198,7 +200,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: root.colorGray0
+        color: Theme.colorGray0
     }
 
     // Dragging any free area moves the dialog within the page; a press ends editing.
@@ -222,14 +224,14 @@ Item {
     Rectangle {
         width: parent.width
         height: 40
-        color: root.colorBlack
+        color: Theme.colorBlack
         Text {
             x: 16
             anchors.verticalCenter: parent.verticalCenter
             text: profilePage.lang(0)
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMiddleSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMiddleSize
         }
         Image {
             id: closeButton
@@ -253,7 +255,7 @@ Item {
         y: 40
         width: parent.width
         height: 1
-        color: root.colorOrange
+        color: Theme.colorOrange
     }
 
     Rectangle {
@@ -262,9 +264,9 @@ Item {
         y: 52
         width: parent.width - 32
         height: 6 * 32 + 2
-        color: root.colorBlack
+        color: Theme.colorBlack
         border.width: 1
-        border.color: root.colorGray1
+        border.color: Theme.colorGray1
         Accessible.role: Accessible.List
         Accessible.name: profilePage.lang(0)
 
@@ -295,13 +297,13 @@ Item {
 
                     Rectangle {
                         anchors.fill: parent
-                        color: rowItem.selected ? root.colorGray1
+                        color: rowItem.selected ? Theme.colorGray1
                                                 : (rowArea.containsMouse ? "#262626" : "transparent")
                     }
                     Rectangle {
                         width: 3
                         height: parent.height
-                        color: root.colorOrange
+                        color: Theme.colorOrange
                         visible: rowItem.selected
                     }
                     Image {
@@ -316,9 +318,9 @@ Item {
                         visible: !rowItem.editing
                         text: rowItem.textValue
                         elide: Text.ElideRight
-                        color: rowItem.active ? root.colorOrange : root.fontColor
-                        font.family: root.fontFamily
-                        font.pixelSize: root.fontNormalSize
+                        color: rowItem.active ? Theme.colorOrange : Theme.fontColor
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontNormalSize
                     }
                     Image {
                         x: parent.width - 12 - width
@@ -356,9 +358,9 @@ Item {
             width: parent.width - 33 - 36
             height: 24
             visible: profilePage.editingRow >= 0
-            color: root.colorGray0
+            color: Theme.colorGray0
             border.width: 1
-            border.color: root.colorOrange
+            border.color: Theme.colorOrange
             TextInput {
                 id: nameEditor
                 objectName: "profileNameEditor"
@@ -367,11 +369,11 @@ Item {
                 anchors.rightMargin: 4
                 verticalAlignment: TextInput.AlignVCenter
                 clip: true
-                color: root.fontColor
-                selectionColor: root.colorOrange
-                selectedTextColor: root.fontColor
-                font.family: root.fontFamily
-                font.pixelSize: root.fontNormalSize
+                color: Theme.fontColor
+                selectionColor: Theme.colorOrange
+                selectedTextColor: Theme.fontColor
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontNormalSize
                 selectByMouse: true
                 Keys.onReturnPressed: profilePage.endRename()
                 Keys.onEnterPressed: profilePage.endRename()
@@ -436,9 +438,9 @@ Item {
         width: 96
         height: menuColumn.height + 2
         z: 10
-        color: root.colorBlack
+        color: Theme.colorBlack
         border.width: 1
-        border.color: root.colorGray1
+        border.color: Theme.colorGray1
         Accessible.role: Accessible.PopupMenu
         Accessible.name: "Profile menu"
         Column {
@@ -465,18 +467,18 @@ Item {
         width: 80
         height: 24
         radius: 2
-        color: buttonArea.containsMouse ? root.colorOrange : root.colorBlue
+        color: buttonArea.containsMouse ? Theme.colorOrange : Theme.colorBlue
         Accessible.role: Accessible.Button
         Accessible.name: textValue
         // Deferred: a press that opens a modal file dialog must not keep the assistive
         // technology's call waiting until the dialog closes.
-        Accessible.onPressAction: Qt.callLater(button.clicked)
+        Accessible.onPressAction: Later.later(button.clicked)
         Text {
             anchors.centerIn: parent
             text: button.textValue
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
         MouseArea {
             id: buttonArea
@@ -492,10 +494,10 @@ Item {
         signal triggered()
         width: 94
         height: 24
-        color: entryArea.containsMouse ? root.colorOrange : "transparent"
+        color: entryArea.containsMouse ? Theme.colorOrange : "transparent"
         Accessible.role: Accessible.MenuItem
         Accessible.name: textValue
-        Accessible.onPressAction: Qt.callLater(entry.activate)
+        Accessible.onPressAction: Later.later(entry.activate)
         function activate() {
             contextMenu.visible = false
             triggered()
@@ -504,9 +506,9 @@ Item {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             text: entry.textValue
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
         MouseArea {
             id: entryArea

@@ -1,4 +1,5 @@
 import QtQuick
+import ".."
 
 // Report-rate row of the main page. The profile keeps the chosen index (0 ... 3); the mouse is
 // sent the milliseconds between reports.
@@ -11,7 +12,7 @@ Rectangle {
 
     width: 232
     height: 42
-    color: root.colorBlack
+    color: Theme.colorBlack
 
     // A stored index outside 0 ... 3 (or not a number) falls back to the default profile's, then
     // to 1000 Hz.
@@ -44,9 +45,9 @@ Rectangle {
         x: 8
         anchors.verticalCenter: parent.verticalCenter
         text: reportRate.label
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontNormalSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontNormalSize
     }
     DropDownList {
         id: rateList

@@ -1,5 +1,6 @@
 import QtQuick
 import "../common"
+import ".."
 
 // Confirmation before the current profile goes back to the factory settings. It can be dragged
 // by its title bar and never leaves the page.
@@ -14,8 +15,8 @@ Rectangle {
 
     width: 427
     height: 102
-    color: root.colorGray0
-    border.color: root.colorGray1
+    color: Theme.colorGray0
+    border.color: Theme.colorGray1
     visible: false
 
     Accessible.role: Accessible.Dialog
@@ -37,14 +38,14 @@ Rectangle {
         id: titleBar
         width: parent.width
         height: 30
-        color: root.colorBlack
+        color: Theme.colorBlack
         Text {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             text: dialog.title
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMiddleSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMiddleSize
         }
         MouseArea {
             anchors.fill: parent
@@ -70,9 +71,9 @@ Rectangle {
         y: 30 + 10
         width: parent.width - 32
         text: dialog.message
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontNormalSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontNormalSize
         elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -94,7 +95,7 @@ Rectangle {
             objectName: "resetCancelButton"
             width: 88
             height: 25
-            normalColor: root.colorGray1
+            normalColor: Theme.colorGray1
             textValue: dialog.cancelText
             onClicked: dialog.rejected()
         }

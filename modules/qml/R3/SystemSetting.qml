@@ -1,5 +1,6 @@
 import QtQuick
 import "systemRules.js" as SystemRules
+import ".."
 
 // Desktop pointer settings: pointer speed, double-click speed and wheel lines. Every change is
 // stored in the current profile and applied at once; there is nothing to save later.
@@ -116,7 +117,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: root.colorGray0
+        color: Theme.colorGray0
     }
 
     // Dragging any free area moves the dialog within the page; a press takes the field's focus.
@@ -142,14 +143,14 @@ Item {
         id: titleBar
         width: parent.width
         height: 40
-        color: root.colorBlack
+        color: Theme.colorBlack
         Text {
             x: 16
             anchors.verticalCenter: parent.verticalCenter
             text: dialog.lang(0)
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMiddleSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMiddleSize
         }
         ImageButton {
             id: closeButton
@@ -176,7 +177,7 @@ Item {
         y: 40
         width: parent.width
         height: 1
-        color: root.colorOrange
+        color: Theme.colorOrange
     }
 
     SpeedSection {
@@ -187,8 +188,8 @@ Item {
             objectName: "speedSlider"
             width: 352
             accessibleName: dialog.lang(1)
-            colorOrange: root.colorOrange
-            colorGray1: root.colorGray1
+            colorOrange: Theme.colorOrange
+            colorGray1: Theme.colorGray1
             onValueChangeDelay: dialog.saveData(true, 1)
         }
     }
@@ -201,8 +202,8 @@ Item {
             objectName: "doubleSlider"
             width: 352
             accessibleName: dialog.lang(2)
-            colorOrange: root.colorOrange
-            colorGray1: root.colorGray1
+            colorOrange: Theme.colorOrange
+            colorGray1: Theme.colorGray1
             onValueChangeDelay: dialog.saveData(true, 2)
         }
     }
@@ -216,9 +217,9 @@ Item {
             x: 32
             y: 12
             text: dialog.lang(5)
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
         RadioButton {
             id: linesRadio
@@ -227,10 +228,10 @@ Item {
             y: 46
             index: 0
             textValue: dialog.lang(6)
-            colorGray3: root.colorGray3
-            colorOrange: root.colorOrange
-            fontColor: root.fontColor
-            fontFamily: root.fontFamily
+            colorGray3: Theme.colorGray3
+            colorOrange: Theme.colorOrange
+            fontColor: Theme.fontColor
+            fontFamily: Theme.fontFamily
             onBtnClick: dialog.chooseLines(false)
         }
         Rectangle {
@@ -240,7 +241,7 @@ Item {
             height: 16
             color: "transparent"
             border.width: 1
-            border.color: root.colorGray1
+            border.color: Theme.colorGray1
             TextInput {
                 id: linesInput
                 objectName: "linesInput"
@@ -250,10 +251,10 @@ Item {
                 text: "1"
                 maximumLength: 3
                 validator: IntValidator { bottom: 1; top: 100 }
-                color: root.fontColor
-                selectionColor: root.colorOrange
-                font.family: root.fontFamily
-                font.pixelSize: root.fontMinSize
+                color: Theme.fontColor
+                selectionColor: Theme.colorOrange
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontMinSize
                 selectByMouse: true
                 clip: true
                 onActiveFocusChanged: if (!activeFocus) dialog.endLinesInput()
@@ -301,10 +302,10 @@ Item {
             y: 46
             index: 1
             textValue: dialog.lang(7)
-            colorGray3: root.colorGray3
-            colorOrange: root.colorOrange
-            fontColor: root.fontColor
-            fontFamily: root.fontFamily
+            colorGray3: Theme.colorGray3
+            colorOrange: Theme.colorOrange
+            fontColor: Theme.fontColor
+            fontFamily: Theme.fontFamily
             onBtnClick: dialog.chooseLines(true)
         }
     }
@@ -320,9 +321,9 @@ Item {
             x: 32
             y: 12
             text: section.label
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontNormalSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
         }
         Item {
             id: slot
@@ -335,17 +336,17 @@ Item {
             x: 32
             y: 60
             text: dialog.lang(3)
-            color: root.colorGray2
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMinSize
+            color: Theme.colorGray2
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMinSize
         }
         Text {
             x: 32 + 352 - width
             y: 60
             text: dialog.lang(4)
-            color: root.colorGray2
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMinSize
+            color: Theme.colorGray2
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMinSize
         }
     }
 
@@ -353,7 +354,7 @@ Item {
         x: 16
         width: 384
         height: 1
-        color: root.colorBlack
+        color: Theme.colorBlack
     }
 
     component ImageButton: Image {

@@ -19,9 +19,13 @@ var factory = {
     dpiValueArray: [500, 1000, 1500, 2000, 3000, 4000, 5000, 6000]
 }
 
-var toInt = Stored.toInt
+function toInt(value, fallback) {
+    return Stored.toInt(value, fallback)
+}
 
-var clamp = Stored.clamp
+function clamp(n, lo, hi) {
+    return Stored.clamp(n, lo, hi)
+}
 
 // The DPI range and step: a range that is empty or reversed, or a step that is not positive,
 // would divide by zero or never move, so the factory range and step stand in for them.

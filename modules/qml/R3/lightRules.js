@@ -11,9 +11,13 @@ var factoryEffect = 1
 var factorySpeed = 0
 var factoryBrightness = 4
 
-var toInt = Stored.toInt
+function toInt(value, fallback) {
+    return Stored.toInt(value, fallback)
+}
 
-var clamp = Stored.clamp
+function clamp(n, lo, hi) {
+    return Stored.clamp(n, lo, hi)
+}
 
 function hex2(n) {
     var t = clamp(n, 0, 255).toString(16)
