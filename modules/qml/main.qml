@@ -62,7 +62,7 @@ Item {
     readonly property bool dialogOpen: keyAssigmentMain.visible || macroEditorMain.visible
                                        || gunControlMain.visible || profileMain.visible
                                        || systemSettingMain.visible || resetDialog.visible
-                                       || (autoProfilesMain.item !== null && autoProfilesMain.item.visible)
+                                       || (autoProfilesMain.item !== null && (autoProfilesMain.item as Item).visible)
 
     signal msg_KB(bool isDown, int usbCode)
     signal msg_MS(bool isDown, var code, var x, var y)

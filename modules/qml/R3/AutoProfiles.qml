@@ -1,5 +1,6 @@
 import QtQuick
 import "../common"
+import ".."
 
 // Automatic profiles: which profile the mouse takes while an application has the focus. The
 // rules, the profile for other applications and the on/off switch live in the program
@@ -25,6 +26,12 @@ Item {
         for (var i = 0; i < profiles.length; ++i)
             names.push(profiles[i].name)
         return names
+    }
+    // The choices for other applications: row 0 leaves the profile as it is; then the profiles.
+    function defaultChoices() {
+        var items = new Array()
+        items.push(text(7, "Leave as it is"))
+        return items.concat(profileNames())
     }
     function rowOf(number) {
         for (var i = 0; i < profiles.length; ++i) {
@@ -62,8 +69,8 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: root.colorGray0
-        border.color: root.colorGray1
+        color: Theme.colorGray0
+        border.color: Theme.colorGray1
     }
     // Dragging a free area moves the dialog within the page.
     MouseArea {
@@ -81,14 +88,14 @@ Item {
     Rectangle {
         width: parent.width
         height: 40
-        color: root.colorBlack
+        color: Theme.colorBlack
         Text {
             x: 16
             anchors.verticalCenter: parent.verticalCenter
             text: dialog.text(1, "Automatic profiles")
-            color: root.fontColor
-            font.family: root.fontFamily
-            font.pixelSize: root.fontMiddleSize
+            color: Theme.fontColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMiddleSize
         }
         Image {
             objectName: "autoProfilesClose"
@@ -111,7 +118,7 @@ Item {
         y: 40
         width: parent.width
         height: 1
-        color: root.colorOrange
+        color: Theme.colorOrange
     }
 
     CheckBox {
@@ -129,9 +136,9 @@ Item {
         width: parent.width - 32
         visible: autoProfiles && autoProfiles.unavailableReason !== ""
         text: visible ? dialog.text(9, "Unavailable: %1").arg(autoProfiles.unavailableReason) : ""
-        color: root.colorOrange
-        font.family: root.fontFamily
-        font.pixelSize: root.fontNormalSize
+        color: Theme.colorOrange
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontNormalSize
         elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -144,9 +151,9 @@ Item {
         y: 88
         width: parent.width - 32
         height: 4 * 28 + 2
-        color: root.colorBlack
+        color: Theme.colorBlack
         border.width: 1
-        border.color: root.colorGray1
+        border.color: Theme.colorGray1
         clip: true
         Accessible.role: Accessible.List
         Accessible.name: dialog.text(3, "Application")
@@ -173,9 +180,9 @@ Item {
                             width: 170
                             anchors.verticalCenter: parent.verticalCenter
                             text: parent.modelData.application
-                            color: root.fontColor
-                            font.family: root.fontFamily
-                            font.pixelSize: root.fontNormalSize
+                            color: Theme.fontColor
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.fontNormalSize
                             elide: Text.ElideRight
                         }
                         DropDownList {
@@ -220,9 +227,9 @@ Item {
         x: 16
         y: 258
         text: dialog.text(6, "Other applications")
-        color: root.fontColor
-        font.family: root.fontFamily
-        font.pixelSize: root.fontNormalSize
+        color: Theme.fontColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontNormalSize
     }
     DropDownList {
         objectName: "autoProfilesDefault"
@@ -230,8 +237,7 @@ Item {
         y: 254
         width: 160
         accessibleName: dialog.text(6, "Other applications")
-        // Row 0 leaves the profile as it is; then the profiles.
-        mdItems: [dialog.text(7, "Leave as it is")].concat(dialog.profileNames())
+        mdItems: dialog.defaultChoices()
         currentSelect: autoProfiles ? dialog.rowOf(autoProfiles.defaultProfile) + 1 : 0
         onValueChange: function (row) {
             autoProfiles.setDefaultProfile(row === 0 ? -1 : dialog.profiles[row - 1].number)
