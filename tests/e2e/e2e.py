@@ -539,10 +539,11 @@ def case_compiled_pages(s):
     s.start()
     connected(s)
     s.wait_log("quillon.ui: root visible true")
-    quit_through_tray(s)
+    # The page is up: whatever its loading compiled is cached by now.
     written = [os.path.join(d, f) for d, _, files in os.walk(cache) for f in files
                if f.endswith((".qmlc", ".jsc"))]
     check(not written, f"the start compiled and cached QML: {written}")
+    quit_through_tray(s)
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
