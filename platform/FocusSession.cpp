@@ -1,8 +1,10 @@
 #include "FocusSource.h"
 
+#include "FocusSourceReported.h"
 #include "linux/FocusSourceWlroots.h"
 #include "linux/FocusSourceX11.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 QStringList FocusedApplication::names() const
@@ -72,9 +74,11 @@ std::unique_ptr<FocusSource> create(const QProcessEnvironment &env, QString *rea
         break;
     case Kind::KWin:
     case Kind::Gnome:
-        *reason = QStringLiteral("the %1 session's focus source is not available in this build")
-                      .arg(kindName(choice.kind));
-        return nullptr;
+        // The script ships with the data, in the folder the program works in.
+        source = std::make_unique<FocusSourceReported>(
+            choice.kind == Kind::KWin ? FocusSourceReported::Desktop::KWin : FocusSourceReported::Desktop::Gnome,
+            QDir::current().absoluteFilePath(QStringLiteral("modules/desktop/quillon-focus.js")));
+        break;
     case Kind::None:
         *reason = choice.reason;
         return nullptr;

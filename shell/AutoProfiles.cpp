@@ -1,6 +1,7 @@
 #include "AutoProfiles.h"
 
 #include "DBusService.h"
+#include "FocusSourceReported.h"
 #include "LangStore.h"
 #include "MouseAccess.h"
 #include "Widget.h"
@@ -123,7 +124,8 @@ void AutoProfiles::startSource()
 void AutoProfiles::useSource(std::unique_ptr<FocusSource> started)
 {
     source = std::move(started);
-    unavailable.clear();
+    // A source may start and still wait for the desktop (a GNOME extension not enabled yet).
+    unavailable = source->reason();
     connect(source.get(), &FocusSource::focusChanged, this, &AutoProfiles::focusChanged);
     qCDebug(lcAuto) << "focus source" << source->name();
     emit changed();
@@ -165,8 +167,21 @@ bool AutoProfiles::isOwnWindow(const FocusedApplication &application) const
     return !application.executable.isEmpty() && QFileInfo(application.executable).canonicalFilePath() == own;
 }
 
+bool AutoProfiles::reportFocus(const QString &appId, const QString &windowClass)
+{
+    auto *reported = qobject_cast<FocusSourceReported *>(source.get());
+    if (!reported)
+        return false;
+    reported->report(appId, windowClass);
+    return true;
+}
+
 void AutoProfiles::focusChanged(const FocusedApplication &application)
 {
+    if (!unavailable.isEmpty() && source && source->reason().isEmpty()) {
+        unavailable.clear();  // the desktop has begun to report
+        emit changed();
+    }
     // The program's own window: the user is about to work on a profile, leave it be.
     if (application.isEmpty() || isOwnWindow(application))
         return;

@@ -60,6 +60,9 @@ public:
     FocusedApplication lastApplication() const { return last; }
 
     ProfileRules &ruleStore() { return rules; }
+    // A focus change reported by the desktop's shell over D-Bus (the KWin script, the GNOME
+    // Shell extension); false when this session's focus does not come that way.
+    bool reportFocus(const QString &appId, const QString &windowClass);
     // After a change of the rules: the current focus is looked at again.
     void rulesChanged();
 

@@ -318,6 +318,13 @@ void DBusService::SetAutoProfileDefault(int profile)
     automatic->rulesChanged();
 }
 
+void DBusService::ReportFocus(const QString &appId, const QString &windowClass)
+{
+    if (!automatic || !automatic->reportFocus(appId, windowClass))
+        sendErrorReply(QLatin1String(errorFailed),
+                       QStringLiteral("this session's focus is not taken from reports"));
+}
+
 void DBusService::requestAutoProfile(int profile, std::function<void(const QString &)> done)
 {
     autoRequest = AutoRequest{profile, std::move(done)};

@@ -96,6 +96,9 @@ public slots:
     Q_SCRIPTABLE void SetAutoProfileRule(const QString &application, int profile);
     Q_SCRIPTABLE void RemoveAutoProfileRule(const QString &application);
     Q_SCRIPTABLE void SetAutoProfileDefault(int profile);
+    // The desktop's shell (KWin script, GNOME Shell extension) tells which application has the
+    // focus: its application id (desktop file id) and its window class.
+    Q_SCRIPTABLE void ReportFocus(const QString &appId, const QString &windowClass);
 
 private slots:
     void scheduleRefresh();

@@ -16,7 +16,7 @@ import e2e
 import e2e_page
 import e2e_profile
 from e2e import check, wait_until
-from e2e_dbus import DBusSession, settle, start
+from e2e_dbus import SOURCE, DBusSession, settle, start
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NOBODY = 65534
@@ -183,6 +183,9 @@ def case_x11_switching(s):
     at_profile(s, 2)
     stays(s, 2)
     check(changes(s) == before + 1, f"{changes(s) - before} profile changes for one burst")
+    # On X11 the program listens to no shell: a report is refused.
+    ok, out = s.gdbus("ReportFocus", "'steam'", "'steam'")
+    check(not ok and "Error.Failed" in out, f"a report in an X11 session: {out}")
 
     # Chosen by hand, a profile holds until the focus changes again.
     s.choose("Profile", "Game")
@@ -318,6 +321,81 @@ def case_wayland_sway(s):
         at_profile(s, profile)
         check(s.prop("ActiveApplication") == app_id, f"ActiveApplication {s.prop('ActiveApplication')!r}")
     e2e_page.no_qml_errors(s)
+
+
+def shell_stub(s, *args):
+    """The desktop shell's D-Bus side, stood in for on the private bus (shell_stub.py)."""
+    log = os.path.join(s.tmp, "shell.log")
+    p = subprocess.Popen([sys.executable, os.path.join(HERE, "shell_stub.py"), *args, log], env=s.bus_env())
+    s.procs.append(p)
+    check(wait_until(lambda: os.path.exists(log) and "ready" in open(log).read(), 10), "the shell stub did not start")
+    return log
+
+
+def report(s, app_id, window_class):
+    ok, out = s.gdbus("ReportFocus", f"'{app_id}'", f"'{window_class}'")
+    check(ok, f"ReportFocus: {out}")
+
+
+@case
+def case_plasma_kwin_script(s):
+    """Plasma: the program loads its KWin script through KWin's scripting interface at start
+    and unloads it at exit; what the script reports switches the profile."""
+    print("NOTE: kwin_wayland is not run here (no Plasma on this machine): KWin's scripting "
+          "interface is a stand-in on the private bus, the reports are what the script sends, and "
+          "the script's own logic runs under a stub workspace in tst_desktop_scripts")
+    log = shell_stub(s, "kwin")
+    s.extra_env = {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "KDE",
+                   "WAYLAND_DISPLAY": os.path.join(s.tmp, "no-compositor")}
+    for n, (index, _) in RATES.items():
+        s.set_profile({"mouse/reportRate": index}, n)
+    start(s)
+    calls = open(log).read().splitlines()
+    loads = [c for c in calls if c.startswith("loadScript ")]
+    check(len(loads) == 1 and loads[0].endswith(" quillon-focus"), f"KWin was asked: {calls}")
+    path = loads[0].split(" ")[1]
+    with open(path) as f, open(os.path.join(SOURCE, "packaging", "kwin", "quillon-focus.js")) as g:
+        check(f.read() == g.read(), f"{path} is not the shipped script")
+    check("run" in calls[calls.index(loads[0]):], f"the script was not run: {calls}")
+    check("unavailable" not in s.auto(), s.auto())
+
+    s.auto("add", "org.kde.dolphin", "Game")
+    s.auto("add", "steam", "Work")
+    s.auto("default", "Standard")
+    s.auto("on")
+    for app_id, cls, profile in (("org.kde.dolphin.desktop", "dolphin", 1), ("", "steam", 2),
+                                 ("org.kde.konsole", "konsole", 0), ("org.kde.dolphin", "dolphin", 1)):
+        report(s, app_id, cls)
+        at_profile(s, profile)
+    check(s.prop("ActiveApplication") == "org.kde.dolphin", f"ActiveApplication {s.prop('ActiveApplication')!r}")
+    s.program.terminate()
+    s.program.wait(20)
+    check("unloadScript quillon-focus" in open(log).read().splitlines()[len(calls):],
+          f"the script was left loaded: {open(log).read()}")
+
+
+@case
+def case_gnome_extension(s):
+    """GNOME: while the extension is not enabled the program says how to enable it; once the
+    extension reports, the profile follows."""
+    print("NOTE: gnome-shell is not run here (no GNOME Shell on this machine): its D-Bus side is "
+          "a stand-in on the private bus, the reports are what the extension sends, and the "
+          "extension's own logic runs under stubs in tst_desktop_scripts")
+    shell_stub(s, "gnome", "2")   # 2: installed, disabled
+    s.extra_env = {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "ubuntu:GNOME",
+                   "WAYLAND_DISPLAY": os.path.join(s.tmp, "no-compositor")}
+    for n, (index, _) in RATES.items():
+        s.set_profile({"mouse/reportRate": index}, n)
+    start(s)
+    status = s.auto()
+    check("unavailable:" in status and "gnome-extensions enable quillon-focus@quillon.github.io" in status,
+          f"quillon auto: {status}")
+    check(s.stderr().count("is not enabled") == 1, "the hint is not given exactly once")
+    s.auto("add", "org.gnome.Nautilus", "Game")
+    s.auto("on")
+    report(s, "org.gnome.Nautilus.desktop", "org.gnome.Nautilus")
+    at_profile(s, 1)
+    check("unavailable" not in s.auto(), f"still unavailable after a report: {s.auto()}")
 
 
 if __name__ == "__main__":
