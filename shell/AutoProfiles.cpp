@@ -114,7 +114,8 @@ void AutoProfiles::startSource()
     std::unique_ptr<FocusSource> started = FocusSession::create(QProcessEnvironment::systemEnvironment(), &reason);
     if (!started) {
         unavailable = reason;
-        qCInfo(lcAuto).noquote() << "automatic profiles are unavailable:" << reason;
+        // The dialog and "quillon auto" show it; a normal start stays quiet.
+        qCDebug(lcAuto).noquote() << "automatic profiles are unavailable:" << reason;
         emit changed();
         return;
     }
@@ -220,7 +221,7 @@ void AutoProfiles::apply()
             QString text = self->texts().value(0);
         if (text.isEmpty())
             text = QStringLiteral("Profile: %1");
-        qCInfo(lcAuto).noquote() << "profile" << profile << name << "for" << application;
+        qCDebug(lcAuto).noquote() << "profile" << profile << name << "for" << application;
         self->window->showBalloon(QStringLiteral("Info"), text.arg(name));
     });
 }

@@ -60,6 +60,7 @@ bool FocusSourceX11::start()
     notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &FocusSourceX11::readEvents);
     activeWindowChanged();  // the window active now
+    readEvents();           // and what came meanwhile
     return true;
 }
 
@@ -78,23 +79,26 @@ void FocusSourceX11::stop()
 
 void FocusSourceX11::readEvents()
 {
-    bool changed = false;
-    while (connection) {
-        xcb_generic_event_t *event = xcb_poll_for_event(connection);
-        if (!event)
-            break;
-        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-            const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-            if (property->window == root && property->atom == activeAtom)
-                changed = true;
+    // The replies read while describing a window may bring further events into the
+    // connection's queue without the socket turning readable again: drain until none is left.
+    bool changed = true;
+    while (connection && changed) {
+        changed = false;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+                const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+                if (property->window == root && property->atom == activeAtom)
+                    changed = true;
+            }
+            std::free(event);
         }
-        std::free(event);
-    }
-    if (changed)
-        activeWindowChanged();  // once for a burst of changes
-    if (connection && xcb_connection_has_error(connection)) {
-        qDebug() << "focus source: the X11 display went away";
-        stop();
+        if (xcb_connection_has_error(connection)) {
+            qDebug() << "focus source: the X11 display went away";
+            stop();
+            return;
+        }
+        if (changed)
+            activeWindowChanged();  // once for a burst of changes
     }
 }
 

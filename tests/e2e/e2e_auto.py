@@ -259,6 +259,18 @@ def case_waits_for_save_and_dialog(s):
     stays(s, 0)
     e2e_profile.close_dialog(s, dialog)
     at_profile(s, 1)
+
+    # A profile chosen by hand while a switch waits wins: the switch is dropped.
+    s.choose("Profile", "Standard")
+    at_profile(s, 0)
+    dialog = e2e_profile.open_dialog(s, "Config", "config")
+    s.focus("gamma")
+    s.focus("alpha")
+    time.sleep(1)                       # decided, and waiting for the dialog
+    s.choose("Profile", "Work")         # the title bar's list, while the dialog is open
+    at_profile(s, 2)
+    e2e_profile.close_dialog(s, dialog)
+    stays(s, 2)
     e2e_page.no_qml_errors(s)
 
 
