@@ -882,6 +882,10 @@ def act_macro_in_key_dialog(w, k, op, i, name, then):
     w.press(w.node("Close", "push button", root=ed))
     wait_until(lambda: len(w.dialogs()) == 1, 3, 0.02)
     if then == "choose":
+        # Deleting the macro the dialog showed puts the button's own entry back on show; a person
+        # picks the macro category again before choosing one.
+        if not w.find_all("Macro Function", "combo box", root=d, showing=True):
+            w.press(w.node("Macro Function", "radio button", root=d))
         combo = w.node("Macro Function", "combo box", root=d)
         items = [c for c in w.children(combo) if c.getRoleName() == "list item"]
         if items:
@@ -1129,6 +1133,13 @@ CASES = {
         ("macro", ["new", 0, ""]), ("key", [3, "Macro Function", 0, "close"]), ("save", []),
         ("macro_in_key_dialog", [3, "rename", 0, "zz9", "untouched"]), ("save", []),
         ("macro_in_key_dialog", [3, "delete", 0, "", "untouched"]), ("save", [])]),
+    # The macro a button carries deleted from inside its dialog, then another one chosen there
+    # (the walk's own steps once looked for the macro list while the dialog showed the button's
+    # restored entry: family 553, seeds 6018 and 7018).
+    "macro_delete_then_choose": fixed("553", [
+        ("macro", ["new", 0, ""]), ("macro", ["new", 0, ""]),
+        ("key", [4, "Macro Function", 1, "close"]), ("save", []),
+        ("macro_in_key_dialog", [4, "delete", 1, "", "choose"]), ("save", [])]),
 }
 
 
