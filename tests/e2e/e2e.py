@@ -336,7 +336,8 @@ def quit_through_tray(s):
     check(menu, "the tray menu did not open")
     _, x, y, w, h = menu[0]
     started = time.monotonic()
-    s.click(x + w // 2, y + h // 2)
+    # Quit is the menu's last entry (22 px high, above the menu's 1 px border).
+    s.click(x + w // 2, y + h - 12)
     try:
         code = s.program.wait(10)
     except subprocess.TimeoutExpired:
