@@ -28,8 +28,8 @@ Item {
     // cannot stretch or shrink the recorded pauses.
     property int macroRecordCount: 0
     property double countStart: 0
-    property alias timesText: timesInput.textValue
-    property alias isDelay: delayBox.isSelect
+    property alias timesText: recordBar.timesText
+    property alias isDelay: recordBar.isDelay
     // Row under inline editing: a name row, or a delay row of the action list.
     property int editingName: -1
     property int editingDelay: -1
@@ -198,7 +198,7 @@ Item {
     function macroEditorFocus() {
         endEditing()
         closeMenus()
-        timesInput.closeFocus()
+        recordBar.closeTimesFocus()
     }
 
     // Sends macro `macroName` to the macro slot of button `index`. The open macro goes with the
@@ -667,7 +667,7 @@ Item {
                         if (editor.editingName === index)
                             return
                         editor.closeMenus()
-                        timesInput.closeFocus()
+                        recordBar.closeTimesFocus()
                         if (index !== editor.macroNumber_lv)
                             editor.selectMacro(index)
                         else
@@ -881,63 +881,18 @@ Item {
 
     // ---- bottom right: recording and repeat ----
 
-    Row {
+    MacroRecordBar {
+        id: recordBar
         x: 232
         y: 404
-        height: 28
-        spacing: 16
-
-        TextButton {
-            id: recordButton
-            objectName: "macroRecord"
-            width: 128
-            textValue: editor.isInputting ? editor.lang(5) : editor.lang(8)
-            normalColor: editor.isInputting ? Theme.colorOrange : Theme.colorBlue
-            height: 28
-            onClicked: editor.isInputting ? editor.stopRecord() : editor.startRecord()
-        }
-
-        // Whether recording keeps the pauses between keys.
-        CheckBox {
-            id: delayBox
-            objectName: "macroDelayCheck"
-            anchors.verticalCenter: parent.verticalCenter
-            textValue: editor.lang(9)
-            fontFamily: Theme.fontFamily
-            fontSize: Theme.fontNormalSize
-        }
-
-        Item {
-            width: timesLabel.width + 8 + 56
-            height: 28
-            Text {
-                id: timesLabel
-                anchors.verticalCenter: parent.verticalCenter
-                text: editor.lang(6)
-                color: Theme.fontColor
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontNormalSize
-            }
-            Rectangle {
-                x: timesLabel.width + 8
-                anchors.verticalCenter: parent.verticalCenter
-                width: 56
-                height: 22
-                color: Theme.colorBlack
-                border.color: timesInput.txtInput.activeFocus ? Theme.colorOrange : Theme.colorGray1
-                RectInput {
-                    id: timesInput
-                    objectName: "macroTimes"
-                    anchors.centerIn: parent
-                    minValue: 1
-                    maxValue: 65535
-                    textValue: "1"
-                    accessibleName: editor.lang(6)
-                    onInputSignal: editor.endEditing()
-                    onEndInputSignal: editor.autoSave()
-                }
-            }
-        }
+        recordText: editor.lang(8)
+        stopText: editor.lang(5)
+        delayText: editor.lang(9)
+        timesLabel: editor.lang(6)
+        recording: editor.isInputting
+        onRecordClicked: editor.isInputting ? editor.stopRecord() : editor.startRecord()
+        onTimesEditing: editor.endEditing()
+        onTimesEdited: editor.autoSave()
     }
 
     // ---- context menus (always built, so assistive technology finds their entries) ----
