@@ -172,11 +172,13 @@ def case_interface(s):
 
 
 def settle(s, quiet=1.0):
-    """Waits until the mouse has had no command block for quiet seconds."""
+    """Waits until the page has let go of its busy lock and the mouse has had no command block
+    for quiet seconds (a loaded machine can pause longer than that inside one change)."""
     count, since = -1, time.monotonic()
     while time.monotonic() - since < quiet:
         n = len(s.command_blocks())
-        if n != count:
+        log = s.stderr()
+        if n != count or log.count("quillon.ui: busy: on") != log.count("quillon.ui: busy: off"):
             count, since = n, time.monotonic()
         time.sleep(0.1)
 
