@@ -335,6 +335,105 @@ def case_wayland_sway(s):
     e2e_page.no_qml_errors(s)
 
 
+def rules_on_disk(s):
+    """The rules file as the test reads it: ({application: profile}, default, enabled)."""
+    size = int(e2e.ini_value(s.rules, "rules", "size") or 0)
+    rules = {e2e.ini_value(s.rules, "rules", f"{i}\\application"): int(e2e.ini_value(s.rules, "rules", f"{i}\\profile"))
+             for i in range(1, size + 1)}
+    return rules, int(e2e.ini_value(s.rules, "autoProfiles", "default")), \
+        e2e.ini_value(s.rules, "autoProfiles", "enabled") == "true"
+
+
+def on_bus(s):
+    """The same three through the program's D-Bus interface."""
+    ok, rules = s.gdbus("AutoProfileRules")
+    check(ok, f"AutoProfileRules: {rules}")
+    ok, default = s.gdbus("AutoProfileDefault")
+    check(ok, f"AutoProfileDefault: {default}")
+    from gi.repository import GLib
+    return (GLib.Variant.parse(None, rules, None, None).unpack()[0],
+            GLib.Variant.parse(None, default, None, None).unpack()[0], s.prop("AutoProfiles"))
+
+
+def agree(s, expected, what):
+    check(wait_until(lambda: rules_on_disk(s) == expected, 5), f"{what}: on disk {rules_on_disk(s)}, expected {expected}")
+    check(on_bus(s) == expected, f"{what}: on the bus {on_bus(s)}, expected {expected}")
+
+
+def auto_dialog(s):
+    check(wait_until(lambda: s.find_all("Automatic profiles", "dialog", showing=True), 5),
+          "the automatic profiles dialog did not open")
+    return s.find("Automatic profiles", "dialog")
+
+
+@case
+def case_dialog(s):
+    """The dialog, opened from the tray menu and from the profile dialog and worked through
+    its accessible controls only: what it shows is what the rules file and the bus hold, and
+    the rules it made switch the mouse."""
+    setup(s)
+    # The tray menu is not on the accessibility bus: it is opened and its middle entry
+    # ("Automatic profiles", before Quit) chosen with the pointer.
+    px, py, pw, ph = s.tray_panel()
+    before = {w[0] for w in s.program_toplevels()}
+    s.click(px + pw // 2, py + ph // 2, button=3)
+    menu = wait_until(lambda: [w for w in s.program_toplevels() if w[0] not in before], 5)
+    check(menu, "the tray menu did not open")
+    _, x, y, w, h = menu[0]
+    s.click(x + w // 2, y + h // 2)
+    dialog = auto_dialog(s)
+    check(s.find_all("Add the active application", "push button", root=dialog), "no add button")
+    e2e_profile.close_dialog(s, dialog)
+
+    # From the profile dialog; it stays open under this one.
+    config = e2e_profile.open_dialog(s, "Config", "config")
+    s.press(s.find("Automatic profiles", "push button", root=config))
+    dialog = auto_dialog(s)
+    check(not os.path.exists(s.rules) and on_bus(s) == ({}, -1, False), "rules before any was made")
+
+    # The active application is the last window in focus that is not the program's own.
+    s.focus("alpha")
+    check(wait_until(lambda: s.prop("ActiveApplication") == "Alpha", 5), "alpha not the active application")
+    s.press(s.find("Add the active application", "push button", root=dialog))
+    check(s.find_all("Alpha", "list item", root=dialog), "no row for Alpha")
+    agree(s, ({"Alpha": 0}, -1, False), "added with the active profile")
+    s.focus("beta")
+    check(wait_until(lambda: s.prop("ActiveApplication") == "Beta", 5), "beta not the active application")
+    s.press(s.find("Add the active application", "push button", root=dialog))
+    agree(s, ({"Alpha": 0, "Beta": 0}, -1, False), "a second row")
+
+    def choose(combo_name, item):
+        combo = s.find(combo_name, "combo box", root=dialog)
+        s.press(combo)
+        s.press(s.find(item, "list item", root=combo))
+        time.sleep(0.5)
+    choose("Profile Alpha", "Game")
+    agree(s, ({"Alpha": 1, "Beta": 0}, -1, False), "Alpha's drop-down")
+    choose("Profile Beta", "Work")
+    agree(s, ({"Alpha": 1, "Beta": 2}, -1, False), "Beta's drop-down")
+    choose("Other applications", "Work")
+    agree(s, ({"Alpha": 1, "Beta": 2}, 2, False), "the default")
+    switch = s.find("Switch the profile with the application in focus", "check box", root=dialog)
+    s.press(switch)
+    agree(s, ({"Alpha": 1, "Beta": 2}, 2, True), "the switch")
+    check(switch.getState().contains(e2e_page.pyatspi.STATE_CHECKED), "the switch does not show on")
+    s.press(s.find("Delete Beta", "push button", root=dialog))
+    agree(s, ({"Alpha": 1}, 2, True), "Beta deleted")
+    check(wait_until(lambda: not s.find_all("Beta", "list item", root=dialog), 5), "Beta's row stayed")
+    # The row left shows its profile.
+    check(s.find("Profile Alpha", "combo box", root=dialog).description == "Game", "Alpha's row lost its profile")
+
+    e2e_profile.close_dialog(s, dialog)
+    check(s.showing(config), "the profile dialog closed with it")
+    e2e_profile.close_dialog(s, config)
+    # The rules made in the dialog switch the mouse.
+    s.focus("gamma")
+    at_profile(s, 2)
+    s.focus("alpha")
+    at_profile(s, 1)
+    e2e_page.no_qml_errors(s)
+
+
 def shell_stub(s, *args):
     """The desktop shell's D-Bus side, stood in for on the private bus (shell_stub.py)."""
     log = os.path.join(s.tmp, "shell.log")
