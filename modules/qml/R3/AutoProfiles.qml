@@ -9,7 +9,8 @@ import ".."
 Item {
     id: dialog
     width: 415
-    height: 288
+    // Grows by what the reason for being unavailable needs beyond its first line.
+    height: defaultChoice.y + defaultChoice.height + 10
     visible: false
 
     // The profiles of the profile list: { name, number } per row.
@@ -131,24 +132,47 @@ Item {
     }
     Text {
         objectName: "autoProfilesUnavailable"
+        id: unavailableLine
         x: 16
-        y: 70
+        y: 74
         width: parent.width - 32
         visible: autoProfiles && autoProfiles.unavailableReason !== ""
         text: visible ? dialog.text(9, "Unavailable: %1").arg(autoProfiles.unavailableReason) : ""
         color: Theme.colorOrange
         font.family: Theme.fontFamily
         font.pixelSize: Theme.fontNormalSize
-        elide: Text.ElideRight
+        // The reason may say how to enable the desktop's part: it is shown whole.
+        wrapMode: Text.Wrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
     // The rules: application, its profile, delete.
+    Item {
+        id: listHeader
+        x: 16
+        y: unavailableLine.visible ? unavailableLine.y + unavailableLine.height + 6 : 74
+        width: parent.width - 32
+        height: 16
+        Text {
+            x: 8
+            text: dialog.text(3, "Application")
+            color: Theme.colorGray2
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
+        }
+        Text {
+            x: 186
+            text: dialog.text(4, "Profile")
+            color: Theme.colorGray2
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontNormalSize
+        }
+    }
     Rectangle {
         id: listFrame
         x: 16
-        y: 88
+        y: listHeader.y + 18
         width: parent.width - 32
         height: 4 * 28 + 2
         color: Theme.colorBlack
@@ -212,6 +236,7 @@ Item {
     }
 
     TextButton {
+        id: addButton
         objectName: "autoProfilesAddActive"
         x: 16
         y: listFrame.y + listFrame.height + 10
@@ -222,19 +247,32 @@ Item {
         Accessible.description: autoProfiles ? autoProfiles.activeApplication : ""
         onClicked: dialog.addActive()
     }
+    // What the button adds: the last application in focus other than this program.
+    Text {
+        objectName: "autoProfilesActive"
+        x: addButton.x + addButton.width + 10
+        width: parent.width - 16 - x
+        anchors.verticalCenter: addButton.verticalCenter
+        text: autoProfiles ? autoProfiles.activeApplication : ""
+        color: Theme.colorGray2
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontNormalSize
+        elide: Text.ElideRight
+    }
 
     Text {
         x: 16
-        y: 258
+        y: defaultChoice.y + 4
         text: dialog.text(6, "Other applications")
         color: Theme.fontColor
         font.family: Theme.fontFamily
         font.pixelSize: Theme.fontNormalSize
     }
     DropDownList {
+        id: defaultChoice
         objectName: "autoProfilesDefault"
         x: 186
-        y: 254
+        y: addButton.y + addButton.height + 18
         width: 160
         accessibleName: dialog.text(6, "Other applications")
         mdItems: dialog.defaultChoices()
