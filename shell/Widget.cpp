@@ -65,6 +65,10 @@ Widget::Widget(QWidget *parent) : QWidget(parent), trayHost(DesktopSession::tray
 
 Widget::~Widget()
 {
+    // Entries other objects put in the tray menu outlive it; removed while the menu is whole,
+    // they take their items of the desktop's (D-Bus) menu with them.
+    if (trayIcon && trayIcon->contextMenu())
+        trayIcon->contextMenu()->clear();
     hid.stopNotify();
     // The loop reads through the link; it must be over before the link goes.
     hid.waitNotifyFinished();
