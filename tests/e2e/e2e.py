@@ -328,13 +328,19 @@ def close_button_point():
     return 920 + 2 * 32 + 12, 16 + 12
 
 
-def quit_through_tray(s):
+def open_tray_menu(s):
+    """Opens the tray icon's menu with the pointer (it is not on the accessibility bus) and
+    returns its window's x, y, width and height."""
     px, py, pw, ph = s.tray_panel()
     before = {w[0] for w in s.program_toplevels()}
     s.click(px + pw // 2, py + ph // 2, button=3)
     menu = wait_until(lambda: [w for w in s.program_toplevels() if w[0] not in before], 5)
     check(menu, "the tray menu did not open")
-    _, x, y, w, h = menu[0]
+    return menu[0][1:]
+
+
+def quit_through_tray(s):
+    x, y, w, h = open_tray_menu(s)
     started = time.monotonic()
     # Quit is the menu's last entry (22 px high, above the menu's 1 px border).
     s.click(x + w // 2, y + h - 12)

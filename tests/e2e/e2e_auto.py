@@ -374,12 +374,7 @@ def case_dialog(s):
     setup(s)
     # The tray menu is not on the accessibility bus: it is opened and its middle entry
     # ("Automatic profiles", before Quit) chosen with the pointer.
-    px, py, pw, ph = s.tray_panel()
-    before = {w[0] for w in s.program_toplevels()}
-    s.click(px + pw // 2, py + ph // 2, button=3)
-    menu = wait_until(lambda: [w for w in s.program_toplevels() if w[0] not in before], 5)
-    check(menu, "the tray menu did not open")
-    _, x, y, w, h = menu[0]
+    x, y, w, h = e2e.open_tray_menu(s)
     s.click(x + w // 2, y + h // 2)
     dialog = auto_dialog(s)
     check(s.find_all("Add the active application", "push button", root=dialog), "no add button")
