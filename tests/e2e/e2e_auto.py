@@ -7,6 +7,7 @@ the mouse got is read from the emulator, the files from the disk.
 Usage: e2e_auto.py --build BUILD_DIR CASE
 """
 import os
+import shutil
 import subprocess
 import sys
 import threading
@@ -447,9 +448,8 @@ def report(s, app_id, window_class):
 def case_plasma_kwin_script(s):
     """Plasma: the program loads its KWin script through KWin's scripting interface at start
     and unloads it at exit; what the script reports switches the profile."""
-    print("NOTE: kwin_wayland is not run here (no Plasma on this machine): KWin's scripting "
-          "interface is a stand-in on the private bus, the reports are what the script sends, and "
-          "the script's own logic runs under a stub workspace in tst_desktop_scripts")
+    print("NOTE: a stand-in KWin on the private bus, placing the script where Plasma 6 does "
+          "(plasma_kwin_real runs the real KWin 5); the reports are what the script sends")
     log = shell_stub(s, "kwin")
     s.extra_env = {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "KDE",
                    "WAYLAND_DISPLAY": os.path.join(s.tmp, "no-compositor")}
@@ -478,6 +478,134 @@ def case_plasma_kwin_script(s):
     s.program.wait(20)
     check("unloadScript quillon-focus" in open(log).read().splitlines()[len(calls):],
           f"the script was left loaded: {open(log).read()}")
+
+
+class RealKWin:
+    """kwin_wayland on its virtual backend, on the case's private session bus, with its own
+    runtime folder. The installed binary carries file capabilities, which a container may refuse
+    to run; a copy has none."""
+
+    def __init__(self, s):
+        self.s = s
+        self.run_dir = os.path.join(s.tmp, "kwin-run")
+        os.makedirs(self.run_dir, mode=0o700)
+        self.log = os.path.join(self.run_dir, "kwin.log")
+        self.env = dict(s.bus_env(), XDG_RUNTIME_DIR=self.run_dir, HOME=self.run_dir)
+        self.env.pop("DISPLAY", None)
+        self.scripts = 0
+
+    def start(self):
+        """None when KWin runs, else why it does not."""
+        installed = shutil.which("kwin_wayland")
+        if not installed:
+            return "kwin_wayland is not installed"
+        binary = os.path.join(self.s.tmp, "kwin_wayland")
+        shutil.copy(installed, binary)
+        p = subprocess.Popen([binary, "--virtual", "--socket", "wl-kwin", "--width", "1024", "--height", "768"],
+                             env=self.env, stdout=open(self.log, "w"), stderr=subprocess.STDOUT)
+        self.s.procs.append(p)
+        if not wait_until(lambda: p.poll() is not None or "loadScript" in self.introspect(), 20, 0.3):
+            return "kwin_wayland did not offer /Scripting within 20 s: " + self.log_tail()
+        if p.poll() is not None:
+            return f"kwin_wayland exited with {p.returncode}: " + self.log_tail()
+        self.socket = os.path.join(self.run_dir, "wl-kwin")
+        self.env["WAYLAND_DISPLAY"] = self.socket
+        return None
+
+    def log_tail(self):
+        with open(self.log, errors="replace") as f:
+            return " | ".join(f.read().splitlines()[-5:])
+
+    def introspect(self):
+        r = subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.kde.KWin", "--object-path",
+                            "/Scripting"], env=self.env, capture_output=True, text=True, timeout=20)
+        return r.stdout
+
+    def scripting(self, method, *args):
+        r = subprocess.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
+                            "--method", f"org.kde.kwin.Scripting.{method}", *args],
+                           env=self.env, capture_output=True, text=True, timeout=20)
+        check(r.returncode == 0, f"KWin {method}: {r.stderr}")
+        return r.stdout.strip()
+
+    def is_loaded(self, name):
+        return self.scripting("isScriptLoaded", name) == "(true,)"
+
+    def run_script(self, body):
+        """Runs a script of the test's own in KWin, once; what it prints with say()."""
+        self.scripts += 1
+        name = f"quillon-test-{self.scripts}"
+        path = os.path.join(self.s.tmp, name + ".js")
+        with open(path, "w") as f:
+            f.write(f'function say(text) {{ print("{name}: " + text); }}\n{body}\nprint("{name} done");\n')
+        number = self.scripting("loadScript", path, name).strip("(),")
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", f"/{number}",
+                        "--method", "org.kde.kwin.Script.run"], env=self.env, capture_output=True, timeout=20)
+        check(wait_until(lambda: f"js: {name} done" in open(self.log, errors="replace").read(), 10),
+              f"KWin did not run {name}: " + self.log_tail())
+        self.scripting("unloadScript", name)
+        prefix = f"js: {name}: "
+        return [l[len(prefix):] for l in open(self.log, errors="replace").read().splitlines() if l.startswith(prefix)]
+
+    def open_window(self, app_id):
+        p = subprocess.Popen([sys.executable, os.path.join(HERE, "gtkwindow.py"), app_id],
+                             env=dict(self.env, GDK_BACKEND="wayland"),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.s.procs.append(p)
+        return p
+
+    def active(self):
+        return self.run_script("say(workspace.activeClient ? workspace.activeClient.resourceClass : '')")
+
+    def activate(self, app_id):
+        self.run_script(f"""var all = workspace.clientList();
+for (var i = 0; i < all.length; ++i)
+    if (all[i].resourceClass == "{app_id}")
+        workspace.activeClient = all[i];""")
+
+
+@case
+def case_plasma_kwin_real(s):
+    """Plasma with the real KWin (virtual backend): the program loads its script into KWin
+    through /Scripting; a window KWin maps takes the focus and brings its profile, closing it
+    gives the focus back; the script is unloaded at exit."""
+    kwin = RealKWin(s)
+    why = kwin.start()
+    if why:
+        print(f"SKIP plasma_kwin_real: the real KWin could not run, nothing of it was tested: {why}")
+        return
+    alpha = kwin.open_window("alpha")
+    # The program's script reports the window that is already active when it is loaded.
+    check(wait_until(lambda: kwin.active() == ["alpha"], 15, 0.5), "alpha did not take the focus: " + kwin.log_tail())
+    s.extra_env = {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+                   "KDE_SESSION_VERSION": "5", "WAYLAND_DISPLAY": kwin.socket}
+    for n, (index, _) in RATES.items():
+        s.set_profile({"mouse/reportRate": index}, n)
+    start(s)
+    check(kwin.is_loaded("quillon-focus"), "the program's script is not loaded in KWin")
+    check("unavailable" not in s.auto(), s.auto())
+    check(wait_until(lambda: s.prop("ActiveApplication") == "alpha", 10),
+          f"ActiveApplication {s.prop('ActiveApplication')!r} at start: " + kwin.log_tail())
+    s.auto("add", "alpha", "Game")
+    s.auto("add", "beta", "Work")
+    s.auto("default", "Standard")
+    s.auto("on")
+    beta = kwin.open_window("beta")       # mapped, so active
+    at_profile(s, 2)
+    beta.terminate()                      # the focus goes back to alpha
+    at_profile(s, 1)
+    kwin.open_window("gamma")             # no rule: the default
+    at_profile(s, 0)
+    check(s.prop("ActiveApplication") == "gamma", f"ActiveApplication {s.prop('ActiveApplication')!r}")
+    kwin.activate("alpha")
+    at_profile(s, 1)
+    check(alpha.poll() is None, "alpha's window is gone")
+    js_errors = [l for l in open(kwin.log, errors="replace").read().splitlines()
+                 if "quillon-focus" in l or ("error" in l.lower() and "js" in l.lower())]
+    check(not js_errors, f"KWin reported: {js_errors}")
+    s.program.terminate()
+    s.program.wait(20)
+    check(not kwin.is_loaded("quillon-focus"), "the program's script was left loaded in KWin")
 
 
 @case
