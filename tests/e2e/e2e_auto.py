@@ -612,9 +612,9 @@ def case_plasma_kwin_real(s):
 def case_gnome_extension(s):
     """GNOME: while the extension is not enabled the program says how to enable it; once the
     extension reports, the profile follows."""
-    print("NOTE: gnome-shell is not run here (no GNOME Shell on this machine): its D-Bus side is "
-          "a stand-in on the private bus, the reports are what the extension sends, and the "
-          "extension's own logic runs under stubs in tst_desktop_scripts")
+    print("NOTE: a stand-in GNOME Shell on the private bus, with the extension installed but not "
+          "enabled (gnome_shell_real runs the real shell with it enabled); the report is what the "
+          "extension sends")
     shell_stub(s, "gnome", "2")   # 2: installed, disabled
     s.extra_env = {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "ubuntu:GNOME",
                    "WAYLAND_DISPLAY": os.path.join(s.tmp, "no-compositor")}
@@ -630,6 +630,105 @@ def case_gnome_extension(s):
     report(s, "org.gnome.Nautilus.desktop", "org.gnome.Nautilus")
     at_profile(s, 1)
     check("unavailable" not in s.auto(), f"still unavailable after a report: {s.auto()}")
+
+
+
+GNOME_EXTENSION = "quillon-focus@quillon.github.io"
+
+
+def start_gnome_shell(s):
+    """The real GNOME Shell, headless, on the program's session bus with a system bus of its own
+    (its interface gives up without logind's), the extension installed from the package files
+    into a private home and enabled before it starts. Returns why it could not run, or None."""
+    if not shutil.which("gnome-shell"):
+        return "gnome-shell is not installed"
+    home = os.path.join(s.tmp, "gnome-home")
+    shutil.copytree(os.path.join(SOURCE, "packaging", "gnome-shell", GNOME_EXTENSION),
+                    os.path.join(home, ".local", "share", "gnome-shell", "extensions", GNOME_EXTENSION))
+    settings = os.path.join(home, ".config", "glib-2.0", "settings")
+    os.makedirs(settings)
+    with open(os.path.join(settings, "keyfile"), "w") as f:
+        f.write(f"[org/gnome/shell]\nenabled-extensions=['{GNOME_EXTENSION}']\n"
+                "disable-extension-version-validation=true\n")
+    system_bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                  stdout=subprocess.PIPE, env=s.x_env())
+    s.procs.append(system_bus)
+    system_address = system_bus.stdout.readline().decode().strip()
+    s.gnome_env = dict(s.bus_env(), HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                       DBUS_SYSTEM_BUS_ADDRESS=system_address, GSETTINGS_BACKEND="keyfile")
+    s.gnome_env.pop("DISPLAY", None)
+    s.gnome_log = os.path.join(s.tmp, "gnome-shell.log")
+    shell = subprocess.Popen(["gnome-shell", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                              "1024x768", "--wayland-display", "wl-gs"], env=s.gnome_env,
+                             stdout=open(s.gnome_log, "wb"), stderr=subprocess.STDOUT)
+    s.procs.append(shell)
+
+    def shell_call(method, *args):
+        r = subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                            "/org/gnome/Shell", "--method", method, *args], env=s.gnome_env,
+                           capture_output=True, text=True, timeout=10)
+        return r.stdout if r.returncode == 0 else ""
+
+    def info():
+        out = shell_call("org.gnome.Shell.Extensions.GetExtensionInfo", GNOME_EXTENSION)
+        return out if "'state'" in out else None
+    answer = wait_until(lambda: shell.poll() is not None or info(), 30, 0.5)
+    if shell.poll() is not None or not answer:
+        return (f"gnome-shell did not come up (exit status {shell.poll()}): "
+                + open(s.gnome_log, errors="replace").read()[-1500:])
+    # An extension that threw while enabling is in state ERROR (3), with the error given.
+    check("'state': <1.0>" in info(), f"the extension is not enabled in the real shell: {info()}")
+    # The shell starts in the overview, which holds the keyboard: no window has the focus until
+    # the user leaves it, as here.
+    # It enters it at the end of its start-up animation, and ignores being asked to leave before.
+    overview = ("org.gnome.Shell", "OverviewActive")
+    shown = lambda: shell_call("org.freedesktop.DBus.Properties.Get", *overview).strip() == "(<true>,)"
+    wait_until(shown, 10, 0.2)
+
+    def leave():
+        shell_call("org.freedesktop.DBus.Properties.Set", *overview, "<false>")
+        time.sleep(0.3)
+        return not shown()
+    check(wait_until(leave, 10, 0.2), "the shell did not leave the overview")
+    s.gnome_env["WAYLAND_DISPLAY"] = "wl-gs"
+    return None
+
+
+@case
+def case_gnome_shell_real(s):
+    """GNOME for real: GNOME Shell headless with the shipped extension enabled; real Wayland
+    clients take the focus as they map and give it back as they close, and the profile follows."""
+    reason = start_gnome_shell(s)
+    if reason:
+        print(f"SKIP gnome_shell_real: the real GNOME Shell cannot run here, nothing was tested: {reason}")
+        return
+    s.extra_env = {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME",
+                   "WAYLAND_DISPLAY": os.path.join(s.xdg, "wl-gs")}
+    for n, (index, _) in RATES.items():
+        s.set_profile({"mouse/reportRate": index}, n)
+    start(s)
+    check("unavailable" not in s.auto(), f"quillon auto: {s.auto()}")
+    s.auto("add", "alpha", "Game")
+    s.auto("add", "beta", "Work")
+    s.auto("default", "Standard")
+    s.auto("on")
+
+    def client(app_id):
+        p = subprocess.Popen(["foot", "--app-id", app_id, "--", "sleep", "600"], env=s.gnome_env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s.procs.append(p)
+        return p
+    client("alpha")
+    at_profile(s, 1, timeout=20)
+    check(s.prop("ActiveApplication") == "alpha", f"ActiveApplication {s.prop('ActiveApplication')!r}")
+    beta = client("beta")
+    at_profile(s, 2, timeout=20)
+    check(s.prop("ActiveApplication") == "beta", f"ActiveApplication {s.prop('ActiveApplication')!r}")
+    beta.terminate()
+    beta.wait(10)
+    at_profile(s, 1, timeout=20)
+    check(s.prop("ActiveApplication") == "alpha", f"ActiveApplication {s.prop('ActiveApplication')!r}")
+    e2e_page.no_qml_errors(s)
 
 
 if __name__ == "__main__":

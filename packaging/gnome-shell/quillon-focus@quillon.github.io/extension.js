@@ -21,7 +21,10 @@ class QuillonFocus {
         if (!window)
             return;
         const app = this._tracker.get_window_app(window);
-        const appId = (window.get_sandboxed_app_id && window.get_sandboxed_app_id()) || (app ? app.get_id() : '');
+        // A window no desktop file claims gets an app of its own named "window:N", which names no
+        // application: then the window class is all there is to go by.
+        const appId = (window.get_sandboxed_app_id && window.get_sandboxed_app_id())
+            || (app && !app.is_window_backed() ? app.get_id() : '');
         const windowClass = window.get_wm_class() || '';
         // Quillon may not run: no reply is awaited and the bus never starts it.
         Gio.DBus.session.call('io.github.quillon', '/io/github/quillon', 'io.github.quillon.Mouse1',

@@ -88,7 +88,10 @@ var imports = { gi: {
                calls.push([method].concat(params.value)) } } } },
     GLib: { Variant: function (type, value) { this.type = type; this.value = value } },
     Shell: { WindowTracker: { get_default: function () { return {
-        get_window_app: function (w) { return w.app ? { get_id: function () { return w.app } } : null } } } } } } };
+        // As the shell does: a window no desktop file claims gets an app of its own, "window:N".
+        get_window_app: function (w) {
+            return w.app ? { get_id: function () { return w.app }, is_window_backed: function () { return false } }
+                         : { get_id: function () { return "window:3" }, is_window_backed: function () { return true } } } } } } } } };
 function window(app, cls, sandboxed) {
     return { app: app, get_wm_class: function () { return cls }, get_sandboxed_app_id: function () { return sandboxed } };
 }
