@@ -475,6 +475,12 @@ void Hid_Thread::startNotify(int index)
 {
     stopNotify();
     waitNotifyFinished();  // two loops must never share notifyHandle
+    // Listen before asking: hidraw hands a report only to handles open when it arrives, and the
+    // loop's thread may not run until the exchange that follows is well under way, so a switch
+    // made meanwhile would be lost. A failed open is left to the loop, which reports the removal.
+    notifyEntry = entry(index);
+    if (notifyEntry && !notifyEntry->path2.isEmpty())
+        notifyHandle = tracedOpen(notifyEntry->path2, "");
     if (owner && owner->icType() == QLatin1String("560")) {
         uchar b1 = 0, b2 = 0;
         hid560_81H_GetKeyboardoption(b1, b2);
@@ -487,7 +493,6 @@ void Hid_Thread::startNotify(int index)
         if (lastTransferOk)
             hid553_03H_SetKeyboardoption(b1, b2, b3, uchar(b4 | 0x40));
     }
-    notifyEntry = entry(index);
     notifyRunning = true;
     notifyFuture = QtConcurrent::run(&notifyPool, &Hid_Thread::notifyLoop, this, uint(index));
 }

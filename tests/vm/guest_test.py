@@ -220,7 +220,8 @@ class Program:
                 os.chown(os.path.join(root, name), USER_ID, USER_ID)
         env = {"PATH": "/usr/bin:/bin", "HOME": "/home/user", "DISPLAY": display.name,
                "XDG_RUNTIME_DIR": xdg, "QT_QPA_PLATFORM": "xcb", "QT_QUICK_BACKEND": "software",
-               "QT_LOGGING_RULES": "default.debug=true;quillon.*.debug=true"}
+               "QT_LOGGING_RULES": "default.debug=true;quillon.*.debug=true",
+               "QUILLON_TRACE": os.path.join(tmp, "quillon.trace")}  # when each node opened, on failure
         self.stderr_path = os.path.join(tmp, "quillon.stderr")
         self._stderr = open(self.stderr_path, "wb")
         self.env, self.seat = env, seat
@@ -476,7 +477,7 @@ def main():
     if failed:
         print(f"QUILLON-VM-SUMMARY fail {len(failed)} of {len(results)} cases: {' '.join(failed)} ({took:.0f} s)", flush=True)
         for tmp in ("/tmp/s1", "/tmp/s2", "/tmp/s3"):
-            for name in ("quillon.stderr", "mouse.stderr"):
+            for name in ("quillon.stderr", "mouse.stderr", "quillon.trace"):
                 p = os.path.join(tmp, name)
                 if os.path.exists(p):
                     shutil.copy2(p, os.path.join(WORK, "out-" + os.path.basename(tmp) + "-" + name))

@@ -740,6 +740,11 @@ private slots:
         hid->startNotify(0);
         hid->stopNotify();
         hid->waitNotifyFinished();
+        // The notification interface is open before the first command: a switch the mouse reports
+        // during the exchange that follows reaches the loop, however late its thread starts.
+        const QList<LogEntry> ops = log();
+        const auto firstCommand = std::find_if(ops.begin(), ops.end(), [](const LogEntry &e) { return e.op == "send_feature"; });
+        QVERIFY(std::any_of(ops.begin(), firstCommand, [](const LogEntry &e) { return e.op == "open" && e.iface == 1; }));
         if (family == "553")
             QCOMPARE(sentBlocks(), (QList<QByteArray>{block({0x83}), block({0x03, 1, 2, 3, 0x44})}));
         else
