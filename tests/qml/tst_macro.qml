@@ -36,56 +36,19 @@ Item {
         }
 
         // ---- the byte stream ----
+        // The encoder is the program's (tst_settings_rules holds its table); these cases check
+        // the page's side: rows with their key codes in, the stream and its length back.
 
         function test_deCode_data() {
             return [
                 { tag: "example", rows: ["1,A", "0,50", "2,A"], repeat: 1,
                   bytes: [0, 1, 0x05, 4, 0x81, 4, 0, 0] },
-                { tag: "no delay rows: 10 ms apart", rows: ["1,A", "2,A", "1,B", "2,B"], repeat: 1,
-                  bytes: [0, 1, 0x01, 4, 0x81, 4, 0x01, 5, 0x81, 5, 0, 0] },
-                { tag: "1.5 s after a press", rows: ["1,A", "0,1500", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0x00, 4, 0x00, 0x01, 0x00, 0x4B, 0x81, 4, 0, 0] },
                 { tag: "1.5 s after a release", rows: ["1,A", "2,A", "0,1500", "1,B"], repeat: 1,
                   bytes: [0, 1, 0x01, 4, 0x80, 4, 0x00, 0x01, 0x00, 0x4B, 0x01, 5, 0, 0] },
-                { tag: "single action alone", rows: ["1,A"], repeat: 1, bytes: [0, 1] },
-                { tag: "single action after delays", rows: ["0,50", "0,20", "1,A"], repeat: 1, bytes: [0, 1] },
-                { tag: "no action", rows: ["0,50"], repeat: 2, bytes: [0, 2] },
-                { tag: "single press then a delay", rows: ["1,A", "0,70"], repeat: 1,
-                  bytes: [0, 1, 0x01, 4, 0, 0] },
-                { tag: "leading and trailing delays dropped", rows: ["0,100", "1,A", "0,20", "2,A", "0,300"],
-                  repeat: 1, bytes: [0, 1, 0x02, 4, 0x81, 4, 0, 0] },
-                { tag: "delays add up", rows: ["1,A", "0,500", "0,700", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0x78, 4, 0x81, 4, 0, 0] },
-                { tag: "126 units short", rows: ["1,A", "0,1260", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0x7E, 4, 0x81, 4, 0, 0] },
-                { tag: "127 units long, 20 ms steps", rows: ["1,A", "0,1270", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0, 4, 0, 1, 0, 63, 0x81, 4, 0, 0] },
-                { tag: "99999 units", rows: ["1,A", "0,999990", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0, 4, 0, 1, 0xC3, 0x4F, 0x81, 4, 0, 0] },
-                { tag: "100000 units, 50 ms steps", rows: ["1,A", "0,1000000", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0, 4, 0, 2, 0x4E, 0x20, 0x81, 4, 0, 0] },
-                { tag: "299999 units", rows: ["1,A", "0,2999990", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0, 4, 0, 2, 0xEA, 0x5F, 0x81, 4, 0, 0] },
-                { tag: "300000 units, 100 ms steps", rows: ["1,A", "0,3000000", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0, 4, 0, 3, 0x75, 0x30, 0x81, 4, 0, 0] },
-                { tag: "599999 units", rows: ["1,A", "0,5999990", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0, 4, 0, 3, 0xEA, 0x5F, 0x81, 4, 0, 0] },
-                { tag: "600000 units and beyond clamp to the longest", rows: ["1,A", "0,9000000", "2,A"],
-                  repeat: 1, bytes: [0, 1, 0, 4, 0, 3, 0xFF, 0xFF, 0x81, 4, 0, 0] },
-                { tag: "4 ms rounds to 0 units: byte 1, never 0x00", rows: ["1,A", "0,4", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0x01, 4, 0x81, 4, 0, 0] },
-                { tag: "after a release never 0x80", rows: ["2,A", "0,3", "1,A"], repeat: 1,
-                  bytes: [0, 1, 0x81, 4, 0x01, 4, 0, 0] },
-                { tag: "15 ms rounds up", rows: ["1,A", "0,15", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0x02, 4, 0x81, 4, 0, 0] },
-                { tag: "1265 ms rounds into the long form", rows: ["1,A", "0,1265", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0, 4, 0, 1, 0, 63, 0x81, 4, 0, 0] },
                 { tag: "mouse buttons and an unknown name", rows: ["3,MS-L", "4,MS-L", "1,Nope", "2,Nope"],
                   repeat: 300, bytes: [1, 44, 0x01, 0xF0, 0x81, 0xF0, 0x01, 0, 0x81, 0, 0, 0] },
-                { tag: "repeat clamped", rows: [], repeat: 70000, bytes: [0xFF, 0xFF] },
                 { tag: "repeat not a number", rows: [], repeat: "x", bytes: [0, 0] },
-                { tag: "delay text not a number", rows: ["1,A", "0,abc", "2,A"], repeat: 1,
-                  bytes: [0, 1, 0x01, 4, 0x81, 4, 0, 0] }
+                { tag: "repeat as text", rows: ["1,A", "2,A"], repeat: "258", bytes: [1, 2, 0x01, 4, 0x81, 4, 0, 0] }
             ]
         }
         function test_deCode(data) {

@@ -1,4 +1,5 @@
 .pragma library
+.import modules.qml 1.0 as Wire
 
 // Macro rows and the byte stream the mouse plays. A row is { type, info }: type 0 delay (info =
 // milliseconds), 1 key press, 2 key release, 3 mouse-button press, 4 mouse-button release (info =
@@ -16,16 +17,8 @@ var MAX_DELAY_MS = 65535
 var MAX_REPEAT = 65535
 var FIRST_MOUSE_CODE = 0xF0
 
-// Below this many 10 ms units the delay fits the record's first byte (bit 7 marks a release, and
-// 0x00 / 0x80 announce the long form, so the short form carries 1 ... 126).
-var SHORT_LIMIT = 127
-
 function isAction(row) {
     return row.type !== TYPE_DELAY
-}
-
-function isRelease(type) {
-    return type === TYPE_KEY_UP || type === TYPE_MOUSE_UP
 }
 
 // "1,A" -> { type: 1, info: "A" }; null for a string that names no known row type.
@@ -63,82 +56,27 @@ function repeatCount(value) {
     return Math.min(n, MAX_REPEAT)
 }
 
-// The delay words after each action: [{ index, units }] in action order, units = null for the
-// last action (whose trailing delays are dropped). Empty when nothing is encoded: no action, or
-// the only action is the last row.
-function actionWalk(rows) {
-    var first = -1
+// The image itself is built by the program's encoder (the singleton MacroStream, beside the
+// other encoders of the wire); the rows go to it with their key codes.
+function withCodes(rows, keyCodeOf) {
+    var out = new Array()
     for (var i = 0; i < rows.length; ++i) {
-        if (isAction(rows[i])) {
-            first = i
-            break
-        }
+        var row = rows[i]
+        out.push({ type: row.type, info: String(row.info),
+                   code: isAction(row) ? Number(keyCodeOf(row.info)) : 0 })
     }
-    if (first < 0 || first === rows.length - 1)
-        return []
-    var walk = []
-    var current = first
-    var ms = 0
-    for (var j = first + 1; j < rows.length; ++j) {
-        if (isAction(rows[j])) {
-            // Whole 10 ms units, rounded: the delay editor allows any millisecond count.
-            walk.push({ index: current, units: Math.round(ms / 10) })
-            current = j
-            ms = 0
-        } else {
-            ms += delayMs(rows[j].info)
-        }
-    }
-    walk.push({ index: current, units: null })
-    return walk
-}
-
-// Unit pair and value of a long delay: 20 ms steps below 100000 units, 50 ms below 300000,
-// 100 ms above; the longest the 100 ms form carries (0xFFFF) is the ceiling.
-function longForm(units) {
-    if (units < 100000)
-        return { unit: 1, value: Math.floor(units / 2) }
-    if (units < 300000)
-        return { unit: 2, value: Math.floor(units / 5) }
-    return { unit: 3, value: Math.min(Math.floor(units / 10), 0xFFFF) }
+    return out
 }
 
 // Length in bytes of the stream the rows would give (the repeat count included).
 function recordCount(rows) {
-    var walk = actionWalk(rows)
-    if (walk.length === 0)
-        return 2
-    var n = 2 + 2
-    for (var i = 0; i < walk.length; ++i) {
-        n += 2
-        if (walk[i].units !== null && walk[i].units >= SHORT_LIMIT)
-            n += 4
-    }
-    return n
+    return Wire.MacroStream.length(withCodes(rows, function () { return 0 }))
 }
 
 // The byte stream of the rows with repeat count `repeat`; keyCodeOf(name) gives a key's code
 // (0 for an unknown name).
 function deCode(rows, repeat, keyCodeOf) {
-    var r = repeatCount(repeat)
-    var out = [(r >> 8) & 0xFF, r & 0xFF]
-    var walk = actionWalk(rows)
-    if (walk.length === 0)
-        return out
-    for (var i = 0; i < walk.length; ++i) {
-        var row = rows[walk[i].index]
-        var release = isRelease(row.type) ? 0x80 : 0
-        var code = Number(keyCodeOf(row.info)) & 0xFF
-        var units = walk[i].units
-        if (units === null || units < SHORT_LIMIT) {
-            out.push(release | (units ? units : 1), code)
-        } else {
-            var lf = longForm(units)
-            out.push(release, code, 0x00, lf.unit, (lf.value >> 8) & 0xFF, lf.value & 0xFF)
-        }
-    }
-    out.push(0x00, 0x00)
-    return out
+    return Wire.MacroStream.encode(withCodes(rows, keyCodeOf), repeat)
 }
 
 // "Macro_" + the smallest n in 0 ... 99 that no name has; "" when all are taken.

@@ -3,11 +3,13 @@
 #include "DpiEncoding.h"
 #include "KeyMatrix.h"
 #include "Lighting.h"
+#include "MacroStream.h"
 #include "MouseOperations.h"
 #include "PointerSettings.h"
 #include "PointerValues.h"
 #include "RecordingLink.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 #include <functional>
 
@@ -225,6 +227,123 @@ private slots:
         QCOMPARE(int(*KeyMatrix::macroId(0)), 1);
         QCOMPARE(int(*KeyMatrix::macroId(11)), 12);
         QVERIFY(!KeyMatrix::macroId(12));
+    }
+
+    // ---- the macro image ----
+    // Rows as the macro files keep them ("<type>,<info>"); key codes A 04, B 05, mouse buttons F0 ...
+    void macroStream_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QVariant>("repeat");
+        QTest::addColumn<QByteArray>("bytes");
+        auto row = [](const char *tag, QStringList rows, QVariant repeat, QList<int> bytes) {
+            QByteArray b;
+            for (int x : bytes)
+                b.append(char(x));
+            QTest::newRow(tag) << rows << repeat << b;
+        };
+        row("example", {"1,A", "0,50", "2,A"}, 1, {0, 1, 0x05, 4, 0x81, 4, 0, 0});
+        row("no delay rows: 10 ms apart", {"1,A", "2,A", "1,B", "2,B"}, 1,
+            {0, 1, 0x01, 4, 0x81, 4, 0x01, 5, 0x81, 5, 0, 0});
+        row("1.5 s after a press", {"1,A", "0,1500", "2,A"}, 1,
+            {0, 1, 0x00, 4, 0x00, 0x01, 0x00, 0x4B, 0x81, 4, 0, 0});
+        row("1.5 s after a release", {"1,A", "2,A", "0,1500", "1,B"}, 1,
+            {0, 1, 0x01, 4, 0x80, 4, 0x00, 0x01, 0x00, 0x4B, 0x01, 5, 0, 0});
+        row("single action alone", {"1,A"}, 1, {0, 1});
+        row("single action after delays", {"0,50", "0,20", "1,A"}, 1, {0, 1});
+        row("no action", {"0,50"}, 2, {0, 2});
+        row("single press then a delay", {"1,A", "0,70"}, 1, {0, 1, 0x01, 4, 0, 0});
+        row("leading and trailing delays dropped", {"0,100", "1,A", "0,20", "2,A", "0,300"}, 1,
+            {0, 1, 0x02, 4, 0x81, 4, 0, 0});
+        row("delays add up", {"1,A", "0,500", "0,700", "2,A"}, 1, {0, 1, 0x78, 4, 0x81, 4, 0, 0});
+        row("126 units short", {"1,A", "0,1260", "2,A"}, 1, {0, 1, 0x7E, 4, 0x81, 4, 0, 0});
+        row("127 units long, 20 ms steps", {"1,A", "0,1270", "2,A"}, 1,
+            {0, 1, 0, 4, 0, 1, 0, 63, 0x81, 4, 0, 0});
+        row("99999 units", {"1,A", "0,999990", "2,A"}, 1, {0, 1, 0, 4, 0, 1, 0xC3, 0x4F, 0x81, 4, 0, 0});
+        row("100000 units, 50 ms steps", {"1,A", "0,1000000", "2,A"}, 1,
+            {0, 1, 0, 4, 0, 2, 0x4E, 0x20, 0x81, 4, 0, 0});
+        row("299999 units", {"1,A", "0,2999990", "2,A"}, 1, {0, 1, 0, 4, 0, 2, 0xEA, 0x5F, 0x81, 4, 0, 0});
+        row("300000 units, 100 ms steps", {"1,A", "0,3000000", "2,A"}, 1,
+            {0, 1, 0, 4, 0, 3, 0x75, 0x30, 0x81, 4, 0, 0});
+        row("599999 units", {"1,A", "0,5999990", "2,A"}, 1, {0, 1, 0, 4, 0, 3, 0xEA, 0x5F, 0x81, 4, 0, 0});
+        row("600000 units and beyond clamp to the longest", {"1,A", "0,9000000", "2,A"}, 1,
+            {0, 1, 0, 4, 0, 3, 0xFF, 0xFF, 0x81, 4, 0, 0});
+        row("delays past any row's ceiling still clamp", {"1,A", "0,1e12", "0,1e12", "2,A"}, 1,
+            {0, 1, 0, 4, 0, 3, 0xFF, 0xFF, 0x81, 4, 0, 0});
+        row("4 ms rounds to 0 units: byte 1, never 0x00", {"1,A", "0,4", "2,A"}, 1,
+            {0, 1, 0x01, 4, 0x81, 4, 0, 0});
+        row("after a release never 0x80", {"2,A", "0,3", "1,A"}, 1, {0, 1, 0x81, 4, 0x01, 4, 0, 0});
+        row("15 ms rounds up", {"1,A", "0,15", "2,A"}, 1, {0, 1, 0x02, 4, 0x81, 4, 0, 0});
+        row("1265 ms rounds into the long form", {"1,A", "0,1265", "2,A"}, 1,
+            {0, 1, 0, 4, 0, 1, 0, 63, 0x81, 4, 0, 0});
+        row("mouse buttons and an unknown name", {"3,MS-L", "4,MS-L", "1,Nope", "2,Nope"}, 300,
+            {1, 44, 0x01, 0xF0, 0x81, 0xF0, 0x01, 0, 0x81, 0, 0, 0});
+        row("repeat clamped", {}, 70000, {0xFF, 0xFF});
+        row("repeat with too many digits clamped", {}, QStringLiteral("99999999999999999999999"), {0xFF, 0xFF});
+        row("repeat not a number", {}, QStringLiteral("x"), {0, 0});
+        row("repeat with trailing text", {}, QStringLiteral(" 12abc"), {0, 12});
+        row("repeat negative", {}, -5, {0, 0});
+        row("delay text not a number", {"1,A", "0,abc", "2,A"}, 1, {0, 1, 0x01, 4, 0x81, 4, 0, 0});
+        row("delay negative", {"1,A", "0,-500", "2,A"}, 1, {0, 1, 0x01, 4, 0x81, 4, 0, 0});
+    }
+    void macroStream()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QVariant, repeat);
+        QFETCH(QByteArray, bytes);
+        const QHash<QString, int> codes{{"A", 0x04}, {"B", 0x05}, {"MS-L", 0xF0}, {"MS-R", 0xF1}};
+        QList<MacroStream::Row> parsed;
+        for (const QString &r : rows)
+            parsed.append({r.left(1).toInt(), r.mid(2), codes.value(r.mid(2), 0)});
+        const QByteArray image = MacroStream::encode(parsed, MacroStream::repeatCount(repeat));
+        QCOMPARE(image.toHex(' '), bytes.toHex(' '));
+        QCOMPARE(MacroStream::length(parsed), int(image.size()));
+    }
+    // Key codes come from the page as any number: the low byte, as a byte store would keep it.
+    void macroCodeByte()
+    {
+        QCOMPARE(MacroStream::codeByte(0x04), 0x04);
+        QCOMPARE(MacroStream::codeByte(0x104), 0x04);
+        QCOMPARE(MacroStream::codeByte(4.7), 0x04);
+        QCOMPARE(MacroStream::codeByte(-1), 0xFF);
+        QCOMPARE(MacroStream::codeByte(1e20), 0x00);
+        QCOMPARE(MacroStream::codeByte(qQNaN()), 0);
+        QCOMPARE(MacroStream::codeByte(qInf()), 0);
+    }
+    // Any row sequence: the image ends in 00 00 after the repeat count whenever it has actions,
+    // each action's record is two or six bytes and starts with a release bit matching its row.
+    void macroStreamShape()
+    {
+        QRandomGenerator gen(20);
+        for (int round = 0; round < 2000; ++round) {
+            QList<MacroStream::Row> rows;
+            const int n = gen.bounded(8);
+            for (int i = 0; i < n; ++i) {
+                const int type = gen.bounded(5);
+                const QString info = type == MacroStream::Delay
+                    ? QString::number(gen.bounded(4) == 0 ? gen.bounded(7000000) : gen.bounded(2000))
+                    : QStringLiteral("K");
+                rows.append({type, info, int(gen.bounded(256))});
+            }
+            const QByteArray image = MacroStream::encode(rows, 1);
+            QCOMPARE(MacroStream::length(rows), int(image.size()));
+            if (image.size() == 2)
+                continue;
+            QVERIFY(image.endsWith(QByteArray(2, 0)));
+            QList<int> actions;
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i].type != MacroStream::Delay)
+                    actions.append(i);
+            qsizetype at = 2;
+            for (int a : actions) {
+                const MacroStream::Row &row = rows[a];
+                const bool release = row.type == MacroStream::KeyUp || row.type == MacroStream::MouseUp;
+                QCOMPARE(bool(uchar(image[at]) & 0x80), release);
+                QCOMPARE(uchar(image[at + 1]), uchar(row.code));
+                at += (image[at] & 0x7F) == 0 ? 6 : 2;
+            }
+            QCOMPARE(at, image.size() - 2);
+        }
     }
 
     // ---- DPI ----
