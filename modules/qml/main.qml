@@ -3,6 +3,8 @@ import "R3"
 import "basic"
 import "common"
 import "pageActions.js" as Actions
+import "R3/keyFunctions.js" as K
+import "dialogs.js" as Dialogs
 
 // The whole page of the program. Created invisible when the window is built; the program shows
 // it through initUI() once a mouse has answered.
@@ -52,17 +54,114 @@ Item {
     // Something in the key list, the DPI panel or the lighting panel is not saved yet.
     readonly property bool unsaved: keyMatrixMain.isSave || dpiSettingMain.isSave
                                     || lightControlMain.isSave
-    // The panels the actions across them (pageActions.js) work on.
+    // The panels the actions across them (pageActions.js) work on; the dialogs they need are
+    // made through the functions below.
     readonly property var panels: ({
         keyMatrix: keyMatrixMain, reportRate: reportRateMain, dpi: dpiSettingMain,
-        light: lightControlMain, system: systemSettingMain, gun: gunControlMain,
-        keyAssignment: keyAssigmentMain, macroEditor: macroEditorMain
+        light: lightControlMain
     })
+
+    // The dialogs are made when first opened or first needed: each function below makes its
+    // dialog once and returns it. Until then the page holds only their texts (dialogLang), and
+    // these properties are null.
+    property var dialogLang: ({})
+    property KeyAssigment keyAssigmentMain: null
+    property MacroEditor macroEditorMain: null
+    property GunControl gunControlMain: null
+    property SystemSetting systemSettingMain: null
+    property ResetDialog resetDialog: null
+    function keyAssignment() {
+        if (root.keyAssigmentMain)
+            return root.keyAssigmentMain
+        var d = Dialogs.make(keyAssigmentComponent, root, "keyAssigmentMain", 50,
+                             { keyAssigmentLang: dialogLang.keyAssigment })
+        root.keyAssigmentMain = d
+        d.closed.connect(function () { mouseMain.selectKey = -1 })
+        d.openMacroEditor.connect(function () { root.showDialog(root.macroEditor()) })
+        // The macro editor keeps the stored name list as it shows it.
+        d.macroList.addData(Dialogs.macroNames(ui_View), true)
+        return d
+    }
+    // Opened from the key-assignment dialog too, so it lies above it.
+    function macroEditor() {
+        if (root.macroEditorMain)
+            return root.macroEditorMain
+        var d = Dialogs.make(macroEditorComponent, root, "macroEditorMain", 51,
+                             { macroEditorLang: dialogLang.macroEditor })
+        root.macroEditorMain = d
+        d.deleteMacro.connect(root.macroDeleted)
+        d.modifyMacroName.connect(root.macroRenamed)
+        d.modifyMacroData.connect(root.macroChanged)
+        d.init()
+        return d
+    }
+    function gunControl() {
+        if (root.gunControlMain)
+            return root.gunControlMain
+        var d = Dialogs.make(gunControlComponent, root, "gunControlMain", 50,
+                             { gunControlLang: dialogLang.gunControl })
+        root.gunControlMain = d
+        d.init()
+        return d
+    }
+    function systemSetting() {
+        if (root.systemSettingMain)
+            return root.systemSettingMain
+        var d = Dialogs.make(systemSettingComponent, root, "systemSettingMain", 50,
+                             { systemSettingLang: dialogLang.systemSetting })
+        root.systemSettingMain = d
+        d.init(false, false)
+        return d
+    }
+    function resetDialogItem() {
+        if (root.resetDialog)
+            return root.resetDialog
+        var d = Dialogs.make(resetDialogComponent, root, "resetDialog", 50, {
+            title: Qt.binding(function () { return root.mainText(5) }),
+            message: Qt.binding(function () { return root.mainText(6) }),
+            okText: Qt.binding(function () { return root.mainText(8) }),
+            cancelText: Qt.binding(function () { return root.mainText(7) })
+        })
+        root.resetDialog = d
+        d.accepted.connect(root.factoryReset)
+        d.rejected.connect(root.closeDialog)
+        return d
+    }
+    // The made dialogs, for what concerns every one of them.
+    function madeDialogs() {
+        var all = [root.keyAssigmentMain, root.macroEditorMain, root.gunControlMain, profileMain,
+                   root.systemSettingMain, root.resetDialog, autoProfilesMain.item as Item]
+        var made = new Array()
+        for (var i = 0; i < all.length; ++i)
+            if (all[i])
+                made.push(all[i])
+        return made
+    }
     // Some dialog is open over the page (the mask lies under it).
-    readonly property bool dialogOpen: keyAssigmentMain.visible || macroEditorMain.visible
-                                       || gunControlMain.visible || profileMain.visible
-                                       || systemSettingMain.visible || resetDialog.visible
-                                       || (autoProfilesMain.item !== null && (autoProfilesMain.item as Item).visible)
+    readonly property bool dialogOpen: anyShown(madeDialogs())
+    function anyShown(items) {
+        for (var i = 0; i < items.length; ++i)
+            if (items[i].visible)
+                return true
+        return false
+    }
+
+    // A button's label in the key list: what the key-assignment dialog would call its function.
+    function keyLabel(c) {
+        return K.label(c, dialogLang.keyAssigment, _KeyCodeString.keycodeTostr, function (slot) {
+            var v = ui_View.getData("mouseMacroKey/" + slot, false)
+            return (v === undefined || v === null) ? "" : String(v)
+        })
+    }
+    // Macro `name` to the mouse's macro slot `slot`, as the macro editor sends it.
+    function sendMacro(slot, name) {
+        macroEditor().sendMacro(slot, name)
+    }
+    // The gun of slot k (0, 1, 2) as the gun editor holds it, whether it was made or not.
+    function slotGun(k) {
+        return root.gunControlMain ? root.gunControlMain.gun(root.gunControlMain.slotRow(k))
+                                   : Dialogs.slotGun(ui_View, k)
+    }
 
     signal msg_KB(bool isDown, int usbCode)
     signal msg_MS(bool isDown, var code, var x, var y)
@@ -126,13 +225,13 @@ Item {
 
             mainLang = ui_View.getLangStrings("main", language)
             keyMatrixMain.keyMatrixLang = ui_View.getLangStrings("keyMatrix", language)
-            keyAssigmentMain.keyAssigmentLang = ui_View.getLangStrings("keyAssigment", language)
             dpiSettingMain.dpiSettingLang = ui_View.getLangStrings("dpiSetting", language)
             lightControlMain.lightControlLang = ui_View.getLangStrings("lightControl", language)
-            macroEditorMain.macroEditorLang = ui_View.getLangStrings("macroEditor", language)
-            systemSettingMain.systemSettingLang = ui_View.getLangStrings("systemSetting", language)
-            gunControlMain.gunControlLang = ui_View.getLangStrings("gunControl", language)
             profileMain.profileLang = ui_View.getLangStrings("profile", language)
+            var dialogs = {}
+            for (var name of ["keyAssigment", "macroEditor", "systemSetting", "gunControl"])
+                dialogs[name] = ui_View.getLangStrings(name, language)
+            dialogLang = dialogs
             _KeyCodeString.keyCodeStr = ui_View.getLangStrings("keyCode", language)
             // Asking for "other" also sets the texts of the DPI-switch notices.
             ui_View.getLangStrings("other", language)
@@ -143,13 +242,9 @@ Item {
             // Read from the current profile, like every panel below.
             reportRateMain.init(false)
 
-            macroEditorMain.init()
-            gunControlMain.init()
-            keyAssigmentMain.init()
             keyMatrixMain.init(false, false)
             dpiSettingMain.init(false, false)
             lightControlMain.init(false, false)
-            systemSettingMain.init(false, false)
 
             isPownOn = true
         } else {
@@ -259,11 +354,13 @@ Item {
     function showDialog(dialog) {
         mainFocus()
         // A dialog opened over another takes the mask: the lower one's lifted lists close.
-        keyAssigmentMain.closeMenus()
+        if (root.keyAssigmentMain)
+            root.keyAssigmentMain.closeMenus()
         dialog.show()
     }
     function closeDialog() {
-        resetDialog.close()
+        if (root.resetDialog)
+            root.resetDialog.close()
     }
     // The automatic profiles' dialog, made when first opened (the tray menu, the profile dialog).
     function openAutoProfiles() {
@@ -272,11 +369,14 @@ Item {
     }
     // A press on the mask takes the input focus from the dialogs.
     function dialogsFocus() {
-        macroEditorMain.macroEditorFocus()
+        if (root.macroEditorMain)
+            root.macroEditorMain.macroEditorFocus()
         profileMain.profileFocus()
-        gunControlMain.gunControlFocus()
+        if (root.gunControlMain)
+            root.gunControlMain.gunControlFocus()
         lightControlMain.lightControlFocus()
-        systemSettingMain.systemSettingFocus()
+        if (root.systemSettingMain)
+            root.systemSettingMain.systemSettingFocus()
     }
 
     function openKeyAssignment(index) {
@@ -286,7 +386,7 @@ Item {
             return
         }
         mainFocus()
-        keyAssigmentMain.show(index)
+        keyAssignment().show(index)
     }
 
     function keysWithMacro(name) { return Actions.keysWithMacro(root, ui_View, name) }
@@ -341,6 +441,7 @@ Item {
         anchors.fill: parent
         visible: root.powerOnDone
         onBtnClick: root.mainFocus()
+        onOpenDialog: function (index) { root.keyAssignment().show(index) }
     }
 
     Column {
@@ -357,7 +458,7 @@ Item {
             objectName: "keyMatrixMain"
             onEnterBtn: function (index) { mouseMain.selectKey = index }
             onLeaveBtn: function (index) {
-                if (!keyAssigmentMain.visible)
+                if (!(root.keyAssigmentMain && root.keyAssigmentMain.visible))
                     mouseMain.selectKey = -1
             }
             onClickBtn: function (index) { root.openKeyAssignment(index) }
@@ -379,14 +480,14 @@ Item {
                 Button {
                     objectName: "macroEditorButton"
                     textValue: root.mainText(1)
-                    onClicked: root.showDialog(macroEditorMain)
+                    onClicked: root.showDialog(root.macroEditor())
                 }
                 Button {
                     objectName: "gunEditorButton"
                     visible: root.isGun
                     height: visible ? 38 : 0
                     textValue: root.mainText(2)
-                    onClicked: root.showDialog(gunControlMain)
+                    onClicked: root.showDialog(root.gunControl())
                 }
             }
         }
@@ -402,7 +503,7 @@ Item {
             width: parent.width
             height: 24
             textValue: root.mainText(9)
-            onClicked: root.showDialog(systemSettingMain)
+            onClicked: root.showDialog(root.systemSetting())
         }
     }
 
@@ -443,7 +544,7 @@ Item {
             textValue: root.mainText(5)
             onClicked: {
                 root.mainFocus()
-                resetDialog.open()
+                root.resetDialogItem().open()
             }
         }
         TextButton {
@@ -567,29 +668,17 @@ Item {
         }
     }
 
-    KeyAssigment {
-        id: keyAssigmentMain
-        objectName: "keyAssigmentMain"
-        z: 50
-        onClosed: mouseMain.selectKey = -1
-        onOpenMacroEditor: root.showDialog(macroEditorMain)
+    Component {
+        id: keyAssigmentComponent
+        KeyAssigment {}
     }
-
-    // Opened from the key-assignment dialog too, so it lies above it.
-    MacroEditor {
-        id: macroEditorMain
-        objectName: "macroEditorMain"
-        z: 51
-        onDeleteMacro: function (macroName) { root.macroDeleted(macroName) }
-        onModifyMacroName: function (oldMacroName, newMacroName) {
-            root.macroRenamed(oldMacroName, newMacroName)
-        }
-        onModifyMacroData: function (macroName) { root.macroChanged(macroName) }
+    Component {
+        id: macroEditorComponent
+        MacroEditor {}
     }
-    GunControl {
-        id: gunControlMain
-        objectName: "gunControlMain"
-        z: 50
+    Component {
+        id: gunControlComponent
+        GunControl {}
     }
     Profile {
         id: profileMain
@@ -608,22 +697,13 @@ Item {
         active: false
         source: "R3/AutoProfiles.qml"
     }
-    SystemSetting {
-        id: systemSettingMain
-        objectName: "systemSettingMain"
-        z: 50
+    Component {
+        id: systemSettingComponent
+        SystemSetting {}
     }
-
-    ResetDialog {
-        id: resetDialog
-        objectName: "resetDialog"
-        z: 50
-        title: root.mainText(5)
-        message: root.mainText(6)
-        okText: root.mainText(8)
-        cancelText: root.mainText(7)
-        onAccepted: root.factoryReset()
-        onRejected: root.closeDialog()
+    Component {
+        id: resetDialogComponent
+        ResetDialog {}
     }
 
     Image {

@@ -2,7 +2,8 @@
 
 // The actions that span the panels, each written as the sequence of steps it takes. The order of
 // the calls is the order of the commands the mouse gets.
-// page: the root page (main.qml), whose `panels` names the panels; view: the controller (ui_View).
+// page: the root page (main.qml), whose `panels` names the panels on screen and whose functions
+// make the dialogs when first needed; view: the controller (ui_View).
 
 // Another profile becomes the current one: remembered, shown and sent whole.
 function changeProfile(page, view, number) {
@@ -21,7 +22,7 @@ function changeProfile(page, view, number) {
 function sendProfile(page, view) {
     var p = page.panels
     forgetUnsaved(p)
-    sendPanels(p)
+    sendPanels(page, p)
     if (page.isGun)
         resetKeyMatrix(view)
 }
@@ -63,12 +64,12 @@ function factoryReset(page, view) {
     page.closeDialog()
     forgetUnsaved(p)
     view.resetProfile(page.currentProfileNo)
-    sendPanels(p)
+    sendPanels(page, p)
     if (page.isGun)
         resetKeyMatrix(view)
     view.mouseSetCurrentDPI(2)
     page.currentDPIStage = 1
-    p.gun.resetData()
+    page.gunControl().resetData()
     page.controlUIEnable(true)
 }
 
@@ -79,12 +80,12 @@ function forgetUnsaved(p) {
 }
 
 // Each panel reads the current profile and sends it: keys, report rate, DPI, lighting, pointer.
-function sendPanels(p) {
+function sendPanels(page, p) {
     p.keyMatrix.init(true, false)
     p.reportRate.init(true)
     p.dpi.init(true, false)
     p.light.init(true, false)
-    p.system.init(true, false)
+    page.systemSetting().init(true, false)
 }
 
 function resetKeyMatrix(view) {
@@ -144,7 +145,8 @@ function macroDeleted(page, view, name) {
     }
     if (keys.length > 0 || matrix.isSave)
         matrix.sendStored()
-    page.panels.keyAssignment.macroDeleted(name)
+    if (page.keyAssigmentMain)
+        page.keyAssigmentMain.macroDeleted(name)
 }
 
 // The store has rebound every profile (view.renameMacro): only the labels follow.
@@ -152,12 +154,13 @@ function macroRenamed(page, view, oldName, newName) {
     var keys = keysWithMacro(page, view, newName)
     for (var i = 0; i < keys.length; ++i)
         page.panels.keyMatrix.modKeys.setProperty(keys[i], "keyText", newName)
-    page.panels.keyAssignment.macroRenamed(oldName, newName)
+    if (page.keyAssigmentMain)
+        page.keyAssigmentMain.macroRenamed(oldName, newName)
 }
 
 // A macro's actions changed: every slot that plays it gets the new image.
 function macroChanged(page, view, name) {
     var slots = slotsWithMacro(page, view, name)
     for (var i = 0; i < slots.length; ++i)
-        page.panels.macroEditor.sendMacro(slots[i], name)
+        page.sendMacro(slots[i], name)
 }

@@ -39,7 +39,7 @@ Item {
             compare(page.status, Component.Ready, page.errorString())
             var p = createTemporaryObject(page, top)
             p.initUI()
-            var gun = findChild(p, "gunControlMain")
+            var gun = p.gunControl()
             verify(gun, "no gun editor on the page")
             // The editor's own start-up, whether or not initUI() has run it already: it only reads.
             gun.init()

@@ -37,7 +37,8 @@ Item {
             ui_View.nameLists = nameLists || {}
             compare(page.status, Component.Ready, page.errorString())
             p = createTemporaryObject(page, top)
-            dialog = findChild(p, "keyAssigmentMain")
+            // The dialog's own texts, taken from a dialog made before the page's start-up.
+            dialog = p.keyAssignment()
             if (assignLang.length === 0)
                 assignLang = dialog.keyAssigmentLang
             ui_View.langs = { keyCode: names.keyCodeStr, keyMatrix: keyMatrixLang, keyAssigment: assignLang }
@@ -379,16 +380,17 @@ Item {
                                "mouse/selectGun": ["2", "4", "5"],
                                "gunData/4": ["UNP9", "L-Click", "33", "0", "10", "0"],
                                "gunData/5": ["Thomson", "L-Click", "fast"] })
-            // The same periods whether the gun editor holds them or they are read from the store.
-            var guns = findChild(p, "gunControlMain")
-            if (guns)
-                guns.init()
+            // The same periods whether they are read from the store or the gun editor holds them.
+            verify(p.gunControlMain === null, "the gun editor was made before it was opened")
+            matrix.modKeys.saveData()
+            verify(p.gunControlMain === null, "sending the keys made the gun editor")
+            p.gunControl()
             matrix.modKeys.saveData()
             var expected = []
             for (k = 0; k < 16; ++k)
                 expected.push(k % 9, k, 2 * k, 255 - k)
-            compare(ui_View.callsOf("mouseSetKeyMatrix"),
-                    ["mouseSetKeyMatrix " + JSON.stringify(expected) + " true [15,33,10]"])
+            var sent = "mouseSetKeyMatrix " + JSON.stringify(expected) + " true [15,33,10]"
+            compare(ui_View.callsOf("mouseSetKeyMatrix"), [sent, sent])
         }
 
         function test_initSendsOnlyWhenAsked() {
@@ -441,7 +443,7 @@ Item {
             ui_View.macros = { "Macro_0": ["1,A", "2,A", "1"], "Macro_1": ["1"] }
             click("mouseLabel5")
             compare(dialog.macroName, "Macro_0")
-            var editor = findChild(p, "macroEditorMain")
+            var editor = p.macroEditor()
             click("keyAssignCategory4")
             click("keyAssignMacroEditor")
             verify(editor.visible)
@@ -477,7 +479,7 @@ Item {
             verify(macroList.isDrop)
             click("keyAssignMacroEditor")            // the macro editor takes the mask
             verify(!macroList.isDrop)
-            findChild(p, "macroEditorMain").close()
+            p.macroEditorMain.close()
             tryCompare(macroList, "animating", false)
             macroList.fieldClicked()
             verify(macroList.isDrop)

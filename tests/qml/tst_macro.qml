@@ -87,7 +87,7 @@ Item {
             // The page's key names come from the language file; the test keeps the built-in ones.
             ui_View.langs = { "keyCode": vocabulary.keyCodeStr }
             pg.initUI()
-            ed = findChild(pg, "macroEditorMain")
+            ed = pg.macroEditor()
             verify(ed, "main page has no macro editor")
             // Until the page's start-up runs the editor's init() (the key assignment reads too).
             if (ui_View.callsOf("getNameList 0").length < 2)
@@ -114,14 +114,18 @@ Item {
             makeEditor(["Macro_0", "loadervintor"])
             compare(shownNames(), ["Macro_0"])
             compare(ed.macroNumber_lv, -1)
-            compare(findChild(pg, "keyAssigmentMain").macroNames, ["Macro_0"])
+            compare(pg.keyAssignment().macroNames, ["Macro_0"])
             makeEditor(["A", "B", "loadervintor", "../setting/p1", "A", ""])
             compare(shownNames(), ["A", "B", "loadervintor"])
+            // A key-assignment dialog made later reads the same names from the store.
+            compare(pg.keyAssignment().macroNames, ["A", "B", "loadervintor"])
         }
 
         function test_newAndDeleteFollowTheNamingRule() {
             makeEditor(["Macro_0", "Macro_1", "Macro_2"],
                        { "Macro_0": ["1"], "Macro_1": ["1,A", "2,A", "1"], "Macro_2": ["1,B", "3"] })
+            // Made before the changes: the editor hands it every new list.
+            var ka = pg.keyAssignment()
             ed.selectMacro(1)
             compare(shownRows(), ["1,A", "2,A"])
             ed.deleteSelected()
@@ -142,7 +146,7 @@ Item {
             compare(shownRows(), [])
             compare(ui_View.callsOf("createMacroIni"), ["createMacroIni Macro_1 0"])
             compare(ui_View.nameLists["0"], ["Macro_0", "Macro_2", "Macro_1"])
-            compare(findChild(pg, "keyAssigmentMain").macroNames, ["Macro_0", "Macro_2", "Macro_1"])
+            compare(ka.macroNames, ["Macro_0", "Macro_2", "Macro_1"])
 
             // Deleting the last row opens the new last row; deleting all leaves nothing open.
             ed.deleteSelected()

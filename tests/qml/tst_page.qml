@@ -233,6 +233,33 @@ Item {
             ui_View.defaults = { "mouseKeyMatrix/2": [0, 0, 0xF2, 0] }
             return p
         }
+        // The page starts with no dialog: each is made by what first opens or needs it. The key
+        // list's labels, a Save and the gun periods it sends come from the stores.
+        function test_dialogsAreMadeWhenFirstNeeded() {
+            var p = macroPage()
+            var dialogs = ["keyAssigmentMain", "macroEditorMain", "gunControlMain",
+                           "systemSettingMain", "resetDialog"]
+            function made() {
+                return dialogs.filter(function (d) { return findChild(p, d) !== null })
+            }
+            compare(made(), [])
+            var keys = child(p, "keyMatrixMain")
+            compare(keys.modKeys.get(5).keyText, "Dash")
+            keys.isSave = true
+            p.saveAll()
+            compare(ui_View.callsOf("mouseSetKeyMatrix").length, 1)
+            compare(made(), [])
+            mouseClick(child(p, "mainResetButton"))
+            compare(made(), ["resetDialog"])
+            verify(p.dialogOpen)
+            p.closeDialog()
+            verify(!p.dialogOpen)
+            mouseClick(child(p, "gunEditorButton"))
+            compare(made(), ["gunControlMain", "resetDialog"])
+            verify(p.gunControlMain.visible)
+            compare(p.gunControl(), p.gunControlMain)      // made once
+        }
+
         function test_deletedMacroGivesItsButtonsTheFactoryAssignment() {
             var p = macroPage()
             var keys = child(p, "keyMatrixMain").modKeys
@@ -290,9 +317,9 @@ Item {
         function test_everyDialogOpensCentredOverTheMask(data) {
             var p = startedPage()
             var mask = child(p, "dialogMask")
-            var dialog = child(p, data.dialog)
             verify(!mask.visible)
             mouseClick(child(p, data.button))
+            var dialog = child(p, data.dialog)
             verify(dialog.visible)
             verify(mask.visible)
             compare(dialog.x, Math.round((1024 - dialog.width) / 2))
@@ -329,7 +356,7 @@ Item {
             var keys = child(p, "keyMatrixMain")
             keys.modKeys.set(6, { keyCode0: 8, keyCode1: 0, keyCode2: 2, keyCode3: 0, keyText: "Two Gun" })
             keys.isSave = true
-            var gun = child(p, "gunControlMain")
+            var gun = p.gunControl()
             p.showDialog(gun)
             gun.chooseGun(4)
             ui_View.calls = []

@@ -25,7 +25,7 @@ Item {
             compare(mainPage.status, Component.Ready, mainPage.errorString())
             var page = createTemporaryObject(mainPage, top)
             page.initUI()
-            var d = findChild(page, "systemSettingMain")
+            var d = page.systemSetting()
             d.init(false, false)
             d.show()
             waitForRendering(d)

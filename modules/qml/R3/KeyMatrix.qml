@@ -52,8 +52,8 @@ Item {
     }
 
     function labelOf(c) {
-        if (typeof keyAssigmentMain !== "undefined" && keyAssigmentMain)
-            return keyAssigmentMain.keyCodeToString(c[0], c[1], c[2], c[3])
+        if (typeof root !== "undefined" && root && typeof root.keyLabel === "function")
+            return root.keyLabel(c)
         return ""
     }
     function entryData(c) {
@@ -95,13 +95,12 @@ Item {
     // The macro slots of the buttons that carry a macro get the macros this profile binds
     // there: a profile change or reset must not leave another profile's macro playing.
     function sendMacros() {
-        if (typeof macroEditorMain === "undefined" || !macroEditorMain
-                || typeof macroEditorMain.sendMacro !== "function")
+        if (typeof root === "undefined" || !root || typeof root.sendMacro !== "function")
             return
         for (var k = 0; k < modKeys.count; ++k) {
             var e = modKeys.get(k)
             if (e.keyCode0 === K.TYPE_MACRO)
-                macroEditorMain.sendMacro(e.keyCode2, e.keyText)
+                root.sendMacro(e.keyCode2, e.keyText)
         }
     }
 
@@ -124,9 +123,8 @@ Item {
     }
     function gunPeriod(i) {
         var period
-        if (typeof gunControlMain !== "undefined" && gunControlMain && gunControlMain.gunNumberModel) {
-            var row = [gunControlMain.selectGun1, gunControlMain.selectGun2, gunControlMain.selectGun3][i]
-            var gun = gunControlMain.gunNumberModel.get(row)
+        if (typeof root !== "undefined" && root && typeof root.slotGun === "function") {
+            var gun = root.slotGun(i)
             period = gun ? gun.gunPeriod : undefined
         } else {
             var record = ui_View.getGunData(gunRecordName(i))
@@ -190,9 +188,8 @@ Item {
     }
     // A macro assignment needs the macro in the mouse's slot and its name in the profile.
     function bindMacro(slot, name) {
-        if (typeof macroEditorMain !== "undefined" && macroEditorMain
-                && typeof macroEditorMain.sendMacro === "function")
-            macroEditorMain.sendMacro(slot, name)
+        if (typeof root !== "undefined" && root && typeof root.sendMacro === "function")
+            root.sendMacro(slot, name)
         ui_View.setData("mouseMacroKey/" + slot, name)
     }
 

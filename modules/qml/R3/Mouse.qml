@@ -40,8 +40,6 @@ Item {
         }
         btnClick()
         openDialog(k)
-        if (typeof keyAssigmentMain !== "undefined" && keyAssigmentMain)
-            keyAssigmentMain.show(k)
     }
 
     Image {

@@ -1,0 +1,44 @@
+.pragma library
+.import "R3/macroCode.js" as M
+.import "R3/gunRules.js" as GunRules
+
+// The page's dialogs are made when first needed; until then what the page needs of them comes
+// from the stores, read the way the dialog reads them.
+
+// Makes a dialog on the page with these property values; a text table the page does not have
+// (undefined) leaves the dialog its own.
+function make(component, page, name, z, values) {
+    var props = { objectName: name, z: z }
+    for (var key in values) {
+        if (values[key] !== undefined && values[key] !== null)
+            props[key] = values[key]
+    }
+    var dialog = component.createObject(page, props)
+    if (dialog === null)
+        console.warn("quillon.ui: dialog", name, "could not be made:", component.errorString())
+    return dialog
+}
+
+// The macro names the macro editor shows: the stored list without its unusable names, each
+// once, at most 100 (the editor writes back the list it shows).
+function macroNames(view) {
+    var stored = view.getNameList(0)
+    var list = []
+    for (var i = 0; stored && i < stored.length; ++i)
+        list.push(String(stored[i]))
+    if (list.length === 2 && list[1] === "loadervintor")
+        list.pop()
+    var out = []
+    for (var j = 0; j < list.length && out.length < 100; ++j) {
+        if (out.indexOf(list[j]) < 0 && M.isUsableName(list[j]))
+            out.push(list[j])
+    }
+    return out
+}
+
+// The gun of slot k (0, 1, 2) as the gun editor holds it: the slots' rows from the global
+// choice, the row's values from its record (the editor writes every change through at once).
+function slotGun(view, k) {
+    var row = GunRules.slotRows(view.getGlobalData("mouse/selectGun"))[k]
+    return GunRules.rowFromRecord(row, view.getGunData(row))
+}
