@@ -1,5 +1,5 @@
 .pragma library
-.import "R3/macroCode.js" as M
+.import "R3/macro/macroCode.js" as M
 .import "R3/gunRules.js" as GunRules
 
 // The page's dialogs are made when first needed; until then what the page needs of them comes

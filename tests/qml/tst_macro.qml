@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import "qrc:/modules/qml/R3"
 import "qrc:/modules/qml/basic"
-import "qrc:/modules/qml/R3/macroCode.js" as M
+import "qrc:/modules/qml/R3/macro/macroCode.js" as M
 
 // The macro editor: the device byte stream and its length, naming, recording, editing, and what
 // reaches the stores and the other pages.

@@ -1,11 +1,14 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import "../basic"
-import "../common"
-import "macroCode.js" as M
+import "macro"
+import "macro/macroCode.js" as M
 import ".."
 
 // Macro editor over the main page: the list of named macros, the events of the open one, live
 // recording from the keyboard, and the byte stream the mouse plays. Every change is stored at once.
+// This file holds the editor's state and what each action does; the columns, the title bar and
+// the record controls are components that show that state and report presses.
 Item {
     id: editor
     width: 640
@@ -20,8 +23,8 @@ Item {
     property alias macroListModel: nameModel
     property alias actionListModel: actionModel
     // Selected row of the name list (the open macro), -1 for none.
-    property int macroNumber_lv: -1
-    property int actionSelected: -1
+    property alias macroNumber_lv: nameList.current
+    property alias actionSelected: actionList.current
     property bool isInputting: false
     property bool isInsertting: false
     // Ticks of 10 ms since the last recorded event, read from the clock so a busy GUI thread
@@ -31,8 +34,8 @@ Item {
     property alias timesText: recordBar.timesText
     property alias isDelay: recordBar.isDelay
     // Row under inline editing: a name row, or a delay row of the action list.
-    property int editingName: -1
-    property int editingDelay: -1
+    property alias editingName: nameList.editing
+    property alias editingDelay: actionList.editing
 
     signal closed()
     signal deleteMacro(string macroName)
@@ -70,34 +73,16 @@ Item {
     // ---- the lists ----
 
     function names() {
-        var out = new Array()
-        for (var i = 0; i < nameModel.count; ++i)
-            out.push(nameModel.get(i).textValue)
-        return out
+        return nameList.names()
     }
-
     function selectedName() {
-        return (macroNumber_lv >= 0 && macroNumber_lv < nameModel.count)
-            ? nameModel.get(macroNumber_lv).textValue : ""
+        return nameList.selectedName()
     }
-
     function rows() {
-        var out = new Array()
-        for (var i = 0; i < actionModel.count; ++i) {
-            var r = actionModel.get(i)
-            out.push({ type: r.type, info: r.info })
-        }
-        return out
+        return actionList.rows()
     }
-
     function recordCount() {
-        return M.recordCount(rows())
-    }
-
-    // New events are taken while the stream is below the limit, and only if the result still
-    // fits the mouse's 128-byte macro image.
-    function accepts(candidate) {
-        return recordCount() < M.MAX_STREAM && M.recordCount(candidate) <= 128
+        return actionList.recordCount()
     }
 
     function storeNames() {
@@ -111,19 +96,8 @@ Item {
         var stored = ui_View.loadMacroIni(name)
         if (!stored || stored.length === 0)
             return
-        var list = []
-        for (var i = 0; i < stored.length - 1; ++i) {
-            var row = M.parseEvent(stored[i])
-            if (row)
-                list.push(row)
-        }
-        actionModel.append(list)
-        timesText = timesFromStored(stored[stored.length - 1])
-    }
-
-    function timesFromStored(value) {
-        var n = parseInt(String(value), 10)
-        return isNaN(n) ? "1" : String(Math.max(0, Math.min(n, M.MAX_REPEAT)))
+        actionModel.append(M.storedRows(stored))
+        timesText = M.storedTimes(stored[stored.length - 1])
     }
 
     function autoSave() {
@@ -158,17 +132,9 @@ Item {
         actionModel.clear()
         macroNumber_lv = -1
         actionSelected = -1
-        var stored = ui_View.getNameList(0)
-        var list = []
-        for (var i = 0; stored && i < stored.length; ++i)
-            list.push(String(stored[i]))
-        if (list.length === 2 && list[1] === "loadervintor")
-            list.pop()
-        for (var j = 0; j < list.length && nameModel.count < 100; ++j) {
-            // A hand-edited list may name a macro twice, or name no file of the macro folder.
-            if (names().indexOf(list[j]) < 0 && M.isUsableName(list[j]))
-                nameModel.append({ textValue: list[j], no: 0, macroType: 0 })
-        }
+        var list = M.storedNames(ui_View.getNameList(0))
+        for (var i = 0; i < list.length; ++i)
+            nameModel.append({ textValue: list[i], no: 0, macroType: 0 })
         handNamesOver(true)
     }
 
@@ -194,6 +160,14 @@ Item {
         closed()
     }
 
+    // Moves the panel by dx, dy, kept within the page.
+    function moveBy(dx, dy) {
+        if (!parent)
+            return
+        x = Math.max(0, Math.min(x + dx, parent.width - width))
+        y = Math.max(0, Math.min(y + dy, parent.height - height))
+    }
+
     // A press on the mask or on the panel: inline editors end, menus close, Times loses focus.
     function macroEditorFocus() {
         endEditing()
@@ -208,12 +182,8 @@ Item {
         var list = []
         var repeat = 0
         if (stored && stored.length > 0) {
-            for (var i = 0; i < stored.length - 1; ++i) {
-                var row = M.parseEvent(stored[i])
-                if (row)
-                    list.push(row)
-            }
-            repeat = M.repeatCount(timesFromStored(stored[stored.length - 1]))
+            list = M.storedRows(stored)
+            repeat = M.repeatCount(M.storedTimes(stored[stored.length - 1]))
         }
         if (macroName === selectedName())
             repeat = M.repeatCount(timesText)
@@ -225,19 +195,15 @@ Item {
             return
         tick()
         var code = Number(usbCode)
-        var isMouse = code >= M.FIRST_MOUSE_CODE
-        var event = { type: isMouse ? (isDown ? M.TYPE_MOUSE_DOWN : M.TYPE_MOUSE_UP)
-                                    : (isDown ? M.TYPE_KEY_DOWN : M.TYPE_KEY_UP),
-                      info: keyName(code) }
         var added = new Array()
         if (actionModel.count > 0 && isDelay)
             added.push({ type: M.TYPE_DELAY, info: String(macroRecordCount * 10) })
-        added.push(event)
-        if (!accepts(rows().concat(added)))
+        added.push({ type: M.eventType(code >= M.FIRST_MOUSE_CODE, isDown), info: keyName(code) })
+        if (!actionList.accepts(rows().concat(added)))
             return
         restartCount()
         actionModel.append(added)
-        actionView.positionViewAtEnd()
+        actionList.showEnd()
     }
 
     function detectInput(isDown, usbCode) {
@@ -297,18 +263,26 @@ Item {
 
     // ---- name list operations ----
 
-    function newMacro() {
+    // Ends editing and recording before the list changes; false when no name is free.
+    function prepareNewName() {
         endEditing()
         var name = M.nextMacroName(names())
         if (name === "" || nameModel.count >= 100)
-            return
+            return ""
         if (isInputting)
             stopRecord()
+        return name
+    }
+
+    function newMacro() {
+        var name = prepareNewName()
+        if (name === "")
+            return
         nameModel.append({ textValue: name, no: 0, macroType: 0 })
         macroNumber_lv = nameModel.count - 1
         ui_View.createMacroIni(name, 0)
         loadRows(name)
-        nameView.positionViewAtEnd()
+        nameList.showEnd()
         storeNames()
     }
 
@@ -359,19 +333,16 @@ Item {
     }
 
     function importMacro() {
-        endEditing()
-        var name = M.nextMacroName(names())
-        if (name === "" || nameModel.count >= 100)
+        var name = prepareNewName()
+        if (name === "")
             return
-        if (isInputting)
-            stopRecord()
         var at = (macroNumber_lv >= 0 && macroNumber_lv < nameModel.count) ? macroNumber_lv : nameModel.count
         nameModel.insert(at, { textValue: name, no: 0, macroType: 0 })
         macroNumber_lv = at
         if (!ui_View.loadMacroFile(name))
             ui_View.createMacroIni(name, 0)
         loadRows(name)
-        nameView.positionViewAtIndex(at, ListView.Contain)
+        nameList.showRow(at)
         storeNames()
     }
 
@@ -381,50 +352,7 @@ Item {
             ui_View.saveMacroFile(name)
     }
 
-    // ---- action list operations ----
-
-    function selectedIsLast() {
-        return actionSelected < 0 || actionSelected >= actionModel.count - 1
-    }
-
-    function deleteAction() {
-        endEditing()
-        if (macroNumber_lv < 0 || actionSelected < 0 || actionSelected >= actionModel.count)
-            return
-        actionModel.remove(actionSelected)
-        if (actionSelected >= actionModel.count)
-            actionSelected = actionModel.count - 1
-        autoSave()
-    }
-
-    function insertDelay() {
-        endEditing()
-        if (macroNumber_lv < 0 || isInputting)
-            return
-        var at = (actionSelected >= 0 && actionSelected < actionModel.count) ? actionSelected : actionModel.count
-        var candidate = rows()
-        candidate.splice(at, 0, { type: M.TYPE_DELAY, info: "50" })
-        if (!accepts(candidate))
-            return
-        actionModel.insert(at, { type: M.TYPE_DELAY, info: "50" })
-        actionSelected = at
-        autoSave()
-    }
-
-    // A press and its release: appended after the last row, otherwise placed at `at`.
-    function insertPair(downType, name, at) {
-        var pair = [{ type: downType, info: name }, { type: downType + 1, info: name }]
-        var candidate = rows()
-        if (selectedIsLast())
-            at = actionModel.count
-        candidate.splice.apply(candidate, [at, 0].concat(pair))
-        if (!accepts(candidate))
-            return false
-        actionModel.insert(at, pair[0])
-        actionModel.insert(at + 1, pair[1])
-        autoSave()
-        return true
-    }
+    // ---- inserts from the menu and the Insert Key box ----
 
     function openInsertKey() {
         endEditing()
@@ -439,7 +367,7 @@ Item {
         // Nothing pressed yet: there is no key to insert.
         if (name === "" || macroNumber_lv < 0)
             return
-        insertPair(M.TYPE_KEY_DOWN, name, actionSelected)
+        actionList.insertPair(M.TYPE_KEY_DOWN, name, actionSelected)
     }
 
     // Mouse buttons go in directly after the selected row.
@@ -447,7 +375,7 @@ Item {
         endEditing()
         if (macroNumber_lv < 0 || isInputting)
             return
-        insertPair(M.TYPE_MOUSE_DOWN, keyName(code), actionSelected + 1)
+        actionList.insertPair(M.TYPE_MOUSE_DOWN, keyName(code), actionSelected + 1)
     }
 
     // ---- inline editors ----
@@ -460,45 +388,16 @@ Item {
     }
 
     function editDelay(index) {
-        endEditing()
-        if (index < 0 || index >= actionModel.count || actionModel.get(index).type !== M.TYPE_DELAY
-                || isInputting)
-            return
-        editingDelay = index
+        actionList.editDelay(index)
     }
 
     // Ends any inline editing, keeping what was typed where it is acceptable.
     function endEditing() {
-        if (editingName >= 0) {
-            var n = editingName
-            var text = nameEditor.text
-            editingName = -1
-            renameMacro(n, text)
-        }
-        if (editingDelay >= 0) {
-            var d = editingDelay
-            var value = delayEditor.text
-            editingDelay = -1
-            commitDelay(d, value)
-        }
+        nameList.endEditing()
+        actionList.endEditing()
     }
 
-    function commitDelay(index, text) {
-        if (index < 0 || index >= actionModel.count || actionModel.get(index).type !== M.TYPE_DELAY)
-            return
-        var s = String(text).trim()
-        if (!/^\d+$/.test(s) || Number(s) > M.MAX_DELAY_MS)
-            return
-        var value = String(Number(s))
-        var candidate = rows()
-        candidate[index].info = value
-        if (M.recordCount(candidate) > 128)
-            return
-        if (value !== actionModel.get(index).info) {
-            actionModel.setProperty(index, "info", value)
-            autoSave()
-        }
-    }
+    // ---- presses on the columns ----
 
     function closeMenus() {
         nameMenu.closeMenu()
@@ -513,7 +412,43 @@ Item {
         menu.openMenu()
     }
 
+    // A name row: another macro opens; the open one ends editing; a right-click offers its menu.
+    function pressName(index, button, item, mx, my) {
+        closeMenus()
+        recordBar.closeTimesFocus()
+        if (index !== macroNumber_lv)
+            selectMacro(index)
+        else
+            endEditing()
+        if (button === Qt.RightButton)
+            openMenu(nameMenu, item, mx, my)
+    }
+
+    function pressNameSpace(button, item, mx, my) {
+        macroEditorFocus()
+        if (button === Qt.RightButton)
+            openMenu(nameMenu, item, mx, my)
+    }
+
+    // An action row, or the space below the rows (index -1: inserts go to the end).
+    function pressAction(index, button, item, mx, my) {
+        macroEditorFocus()
+        actionSelected = index
+        if (button === Qt.RightButton && macroNumber_lv >= 0 && !isInputting)
+            openMenu(actionMenu, item, mx, my)
+    }
+
     // ---- look ----
+
+    // The icon of each row type: delay, key down, key up, button down, button up.
+    function rowIcons() {
+        var files = ["macroKeyDelay.png", "macroKeyPress.png", "macroKeyRelease.png",
+                     "macroMousePress.png", "macroMouseRelease.png"]
+        var out = new Array()
+        for (var i = 0; i < files.length; ++i)
+            out.push(root.imageUrl("macros", files[i]))
+        return out
+    }
 
     Accessible.role: Accessible.Dialog
     Accessible.name: lang(0)
@@ -532,354 +467,51 @@ Item {
         border.color: Theme.colorGray1
     }
 
-    // Title bar: drags the panel within the page.
-    Rectangle {
-        id: titleBar
+    MacroTitleBar {
         width: parent.width
-        height: 36
-        radius: 6
-        color: Theme.colorBlack
-        Rectangle {
-            width: parent.width
-            height: 6
-            anchors.bottom: parent.bottom
-            color: Theme.colorBlack
-        }
-        MouseArea {
-            anchors.fill: parent
-            property point pressPoint
-            onPressed: function (mouse) {
-                editor.macroEditorFocus()
-                pressPoint = Qt.point(mouse.x, mouse.y)
-            }
-            onPositionChanged: function (mouse) {
-                if (!pressed || !editor.parent)
-                    return
-                var nx = editor.x + mouse.x - pressPoint.x
-                var ny = editor.y + mouse.y - pressPoint.y
-                editor.x = Math.max(0, Math.min(nx, editor.parent.width - editor.width))
-                editor.y = Math.max(0, Math.min(ny, editor.parent.height - editor.height))
-            }
-        }
-        Text {
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: editor.lang(0)
-            color: Theme.fontColor
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontMaxSize
-        }
-        Image {
-            id: closeButton
-            objectName: "macroEditorClose"
-            x: parent.width - width - 8
-            anchors.verticalCenter: parent.verticalCenter
-            source: root.imageUrl("index", closeArea.containsMouse ? "keyAssignCloseHover.png"
-                                                                   : "keyAssignClose.png")
-            Accessible.role: Accessible.Button
-            Accessible.name: "Close"
-            Accessible.onPressAction: editor.close()
-            MouseArea {
-                id: closeArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: editor.close()
-            }
-        }
+        title: editor.lang(0)
+        closeIcon: root.imageUrl("index", "keyAssignClose.png")
+        closeHoverIcon: root.imageUrl("index", "keyAssignCloseHover.png")
+        onPressed: editor.macroEditorFocus()
+        onDragged: function (dx, dy) { editor.moveBy(dx, dy) }
+        onCloseClicked: editor.close()
     }
 
-    // ---- left: macro names ----
-
-    Text {
+    MacroNameList {
+        id: nameList
         x: 16
         y: 48
-        text: editor.lang(1)
-        color: Theme.fontColor
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.fontMiddleSize
+        model: nameModel
+        title: editor.lang(1)
+        newText: editor.lang(2)
+        deleteText: editor.lang(3)
+        onRowPressed: function (index, button, item, mx, my) { editor.pressName(index, button, item, mx, my) }
+        onRowDoubleClicked: function (index) { editor.editName(index) }
+        onRowActivated: function (index) { editor.selectMacro(index) }
+        onSpacePressed: function (button, item, mx, my) { editor.pressNameSpace(button, item, mx, my) }
+        onEditAccepted: editor.endEditing()
+        onNewClicked: editor.newMacro()
+        onDeleteClicked: editor.deleteSelected()
+        onRenameRequested: function (index, name) { editor.renameMacro(index, name) }
     }
 
-    Rectangle {
-        id: nameBox
-        x: 16
-        y: 76
-        width: 200
-        height: 316
-        color: Theme.colorBlack
-        border.color: Theme.colorGray1
-        clip: true
-
-        ListView {
-            id: nameView
-            objectName: "macroNameList"
-            anchors.fill: parent
-            anchors.margins: 1
-            model: nameModel
-            boundsBehavior: Flickable.StopAtBounds
-            Accessible.role: Accessible.List
-            Accessible.name: editor.lang(1)
-
-            // The free space below the rows: a right-click there offers Import with no row chosen.
-            footer: Item {
-                width: nameView.width
-                height: Math.max(24, nameView.height - nameModel.count * 24)
-                MouseArea {
-                    id: nameFooterArea
-                    anchors.fill: parent
-                    acceptedButtons: Qt.LeftButton | Qt.RightButton
-                    onPressed: function (mouse) {
-                        editor.macroEditorFocus()
-                        if (mouse.button === Qt.RightButton)
-                            editor.openMenu(nameMenu, nameFooterArea, mouse.x, mouse.y)
-                    }
-                }
-            }
-
-            delegate: Rectangle {
-                id: nameRow
-                width: nameView.width
-                height: 24
-                property bool selected: index === editor.macroNumber_lv
-                color: selected ? Theme.colorOrange : (nameArea.containsMouse ? Theme.colorGray1 : "transparent")
-                Accessible.role: Accessible.ListItem
-                Accessible.name: model.textValue
-                Accessible.selectable: true
-                Accessible.selected: selected
-                Accessible.onPressAction: editor.selectMacro(index)
-
-                Text {
-                    x: 10
-                    width: parent.width - 20
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: editor.editingName !== index
-                    text: model.textValue
-                    color: Theme.fontColor
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.fontNormalSize
-                    elide: Text.ElideRight
-                }
-                MouseArea {
-                    id: nameArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    acceptedButtons: Qt.LeftButton | Qt.RightButton
-                    onPressed: function (mouse) {
-                        if (editor.editingName === index)
-                            return
-                        editor.closeMenus()
-                        recordBar.closeTimesFocus()
-                        if (index !== editor.macroNumber_lv)
-                            editor.selectMacro(index)
-                        else
-                            editor.endEditing()
-                        if (mouse.button === Qt.RightButton)
-                            editor.openMenu(nameMenu, nameRow, mouse.x, mouse.y)
-                    }
-                    onDoubleClicked: function (mouse) {
-                        if (mouse.button === Qt.LeftButton)
-                            editor.editName(index)
-                    }
-                }
-            }
-        }
-
-        // In-place rename over the edited row.
-        Rectangle {
-            visible: editor.editingName >= 0
-            x: 1
-            y: 1 + editor.editingName * 24 - nameView.contentY
-            width: nameView.width
-            height: 24
-            color: Theme.colorGray1
-            border.color: Theme.colorOrange
-            TextInput {
-                id: nameEditor
-                objectName: "macroNameEditor"
-                anchors.fill: parent
-                anchors.leftMargin: 9
-                verticalAlignment: TextInput.AlignVCenter
-                color: Theme.fontColor
-                selectionColor: Theme.colorOrange
-                selectedTextColor: Theme.fontColor
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontNormalSize
-                selectByMouse: true
-                clip: true
-                Accessible.role: Accessible.EditableText
-                Accessible.name: editor.lang(1)
-                Keys.onReturnPressed: editor.endEditing()
-                Keys.onEnterPressed: editor.endEditing()
-            }
-        }
-    }
-
-    Row {
-        x: 16
-        y: 404
-        spacing: 8
-        TextButton {
-            objectName: "macroNew"
-            width: 96
-            height: 28
-            textValue: editor.lang(2)
-            onClicked: editor.newMacro()
-        }
-        TextButton {
-            objectName: "macroDelete"
-            width: 96
-            height: 28
-            textValue: editor.lang(3)
-            onClicked: editor.deleteSelected()
-        }
-    }
-
-    // ---- right: the events of the open macro ----
-
-    Text {
+    MacroActionList {
+        id: actionList
         x: 232
         y: 48
-        text: editor.lang(4)
-        color: Theme.fontColor
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.fontMiddleSize
+        model: actionModel
+        open: editor.macroNumber_lv >= 0
+        recording: editor.isInputting
+        title: editor.lang(4)
+        delayName: editor.lang(9)
+        icons: editor.rowIcons()
+        onRowPressed: function (index, button, item, mx, my) { editor.pressAction(index, button, item, mx, my) }
+        onRowDoubleClicked: function (index) { editor.editDelay(index) }
+        onSpacePressed: function (button, item, mx, my) { editor.pressAction(-1, button, item, mx, my) }
+        onEditAccepted: editor.endEditing()
+        onAboutToEdit: editor.endEditing()
+        onRowsEdited: editor.autoSave()
     }
-
-    Rectangle {
-        id: actionBox
-        x: 232
-        y: 76
-        width: 392
-        height: 316
-        color: Theme.colorBlack
-        border.color: Theme.colorGray1
-        clip: true
-
-        ListView {
-            id: actionView
-            objectName: "macroActionList"
-            anchors.fill: parent
-            anchors.margins: 1
-            model: actionModel
-            boundsBehavior: Flickable.StopAtBounds
-            Accessible.role: Accessible.List
-            Accessible.name: editor.lang(4)
-
-            // The free space below the rows: no row chosen, so inserts go to the end.
-            footer: Item {
-                width: actionView.width
-                height: Math.max(24, actionView.height - actionModel.count * 24)
-                MouseArea {
-                    id: actionFooterArea
-                    anchors.fill: parent
-                    acceptedButtons: Qt.LeftButton | Qt.RightButton
-                    onPressed: function (mouse) {
-                        editor.macroEditorFocus()
-                        editor.actionSelected = -1
-                        if (mouse.button === Qt.RightButton && editor.macroNumber_lv >= 0 && !editor.isInputting)
-                            editor.openMenu(actionMenu, actionFooterArea, mouse.x, mouse.y)
-                    }
-                }
-            }
-
-            delegate: Rectangle {
-                id: actionRow
-                width: actionView.width
-                height: 24
-                property bool selected: index === editor.actionSelected
-                color: selected ? Theme.colorOrange : (actionArea.containsMouse ? Theme.colorGray1 : "transparent")
-                Accessible.role: Accessible.ListItem
-                Accessible.name: rowText.text
-                Accessible.description: ["Delay", "Key down", "Key up", "Button down", "Button up"][model.type]
-                Accessible.selectable: true
-                Accessible.selected: selected
-                Accessible.onPressAction: editor.actionSelected = index
-
-                Image {
-                    x: 10
-                    anchors.verticalCenter: parent.verticalCenter
-                    source: root.imageUrl("macros", ["macroKeyDelay.png", "macroKeyPress.png",
-                        "macroKeyRelease.png", "macroMousePress.png", "macroMouseRelease.png"][model.type])
-                }
-                Text {
-                    id: rowText
-                    x: 36
-                    width: parent.width - 46
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: editor.editingDelay !== index
-                    text: model.type === 0 ? model.info + " ms" : model.info
-                    color: Theme.fontColor
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.fontNormalSize
-                    elide: Text.ElideRight
-                }
-                MouseArea {
-                    id: actionArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    acceptedButtons: Qt.LeftButton | Qt.RightButton
-                    onPressed: function (mouse) {
-                        if (editor.editingDelay === index)
-                            return
-                        editor.macroEditorFocus()
-                        editor.actionSelected = index
-                        if (mouse.button === Qt.RightButton && !editor.isInputting)
-                            editor.openMenu(actionMenu, actionRow, mouse.x, mouse.y)
-                    }
-                    onDoubleClicked: function (mouse) {
-                        if (mouse.button === Qt.LeftButton)
-                            editor.editDelay(index)
-                    }
-                }
-            }
-        }
-
-        // Inline delay editor over the edited row.
-        Rectangle {
-            visible: editor.editingDelay >= 0
-            x: 1 + 34
-            y: 1 + editor.editingDelay * 24 - actionView.contentY
-            width: 120
-            height: 24
-            color: Theme.colorGray1
-            border.color: Theme.colorOrange
-            TextInput {
-                id: delayEditor
-                objectName: "macroDelayEditor"
-                anchors.fill: parent
-                anchors.leftMargin: 2
-                verticalAlignment: TextInput.AlignVCenter
-                color: Theme.fontColor
-                selectionColor: Theme.colorOrange
-                selectedTextColor: Theme.fontColor
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontNormalSize
-                maximumLength: 5
-                validator: IntValidator { bottom: 0; top: 65535 }
-                selectByMouse: true
-                Accessible.role: Accessible.EditableText
-                Accessible.name: editor.lang(9)
-                Keys.onReturnPressed: editor.endEditing()
-                Keys.onEnterPressed: editor.endEditing()
-            }
-        }
-    }
-
-    onEditingNameChanged: {
-        if (editingName >= 0) {
-            nameEditor.text = nameModel.get(editingName).textValue
-            nameEditor.forceActiveFocus()
-            nameEditor.selectAll()
-        }
-    }
-    onEditingDelayChanged: {
-        if (editingDelay >= 0) {
-            delayEditor.text = actionModel.get(editingDelay).info
-            delayEditor.forceActiveFocus()
-            delayEditor.selectAll()
-        }
-    }
-
-    // ---- bottom right: recording and repeat ----
 
     MacroRecordBar {
         id: recordBar
@@ -916,14 +548,9 @@ Item {
         items: [editor.lang(10), editor.lang(13), editor.lang(14), editor.lang(15), editor.lang(16),
             editor.lang(17)]
         onItemClicked: function (i) {
-            switch (i) {
-            case 0: editor.deleteAction(); break
-            case 1: editor.insertDelay(); break
-            case 2: editor.openInsertKey(); break
-            case 3: editor.insertMouse(0xF0); break
-            case 4: editor.insertMouse(0xF2); break
-            case 5: editor.insertMouse(0xF1); break
-            }
+            [actionList.deleteAction, actionList.insertDelay, editor.openInsertKey,
+             function () { editor.insertMouse(0xF0) }, function () { editor.insertMouse(0xF2) },
+             function () { editor.insertMouse(0xF1) }][i]()
         }
     }
 
@@ -933,7 +560,7 @@ Item {
         anchors.fill: parent
         radius: 6
         visible: insertKey.visible
-        color: Theme.maskColor !== undefined ? Theme.maskColor : "#90000000"
+        color: Theme.maskColor
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton

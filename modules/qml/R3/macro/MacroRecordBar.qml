@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import "../common"
+import "../../common"
 import ".."
+import "../.."
 
 // The macro editor's record controls: Record / Stop, whether pauses are kept, and the repeat
 // count ("Times"). It shows the editor's state and tells it what the user did.

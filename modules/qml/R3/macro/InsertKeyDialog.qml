@@ -1,6 +1,6 @@
 import QtQuick
-import "../common"
-import ".."
+import "../../common"
+import "../.."
 
 // The Insert Key box of the macro editor: shows the name of the last key pressed anywhere and
 // inserts it as a press and a release on OK. There is no cancel; the field keeps its last name.

@@ -101,3 +101,52 @@ function isUsableName(name) {
     }
     return true
 }
+
+// The row type of a recorded press or release of a key or a mouse button.
+function eventType(isMouse, isDown) {
+    if (isMouse)
+        return isDown ? TYPE_MOUSE_DOWN : TYPE_MOUSE_UP
+    return isDown ? TYPE_KEY_DOWN : TYPE_KEY_UP
+}
+
+// A stored macro is its rows, then its repeat count: the rows that parse.
+function storedRows(stored) {
+    var list = new Array()
+    for (var i = 0; i < stored.length - 1; ++i) {
+        var row = parseEvent(stored[i])
+        if (row)
+            list.push(row)
+    }
+    return list
+}
+
+// The Times field's text for a stored repeat count: "1" when it is no number.
+function storedTimes(value) {
+    var n = parseInt(String(value), 10)
+    return isNaN(n) ? "1" : String(Math.max(0, Math.min(n, MAX_REPEAT)))
+}
+
+// The names of the stored list the editor shows: each once, at most 100, none that cannot be a
+// file of the macro folder, and without the marker an empty stored list carries.
+function storedNames(stored) {
+    var list = new Array()
+    for (var i = 0; stored && i < stored.length; ++i)
+        list.push(String(stored[i]))
+    if (list.length === 2 && list[1] === "loadervintor")
+        list.pop()
+    var out = new Array()
+    for (var j = 0; j < list.length && out.length < 100; ++j) {
+        // A hand-edited list may name a macro twice, or name no file of the macro folder.
+        if (out.indexOf(list[j]) < 0 && isUsableName(list[j]))
+            out.push(list[j])
+    }
+    return out
+}
+
+// The delay field's text as a stored delay: whole milliseconds up to MAX_DELAY_MS, "" otherwise.
+function delayText(text) {
+    var s = String(text).trim()
+    if (!/^\d+$/.test(s) || Number(s) > MAX_DELAY_MS)
+        return ""
+    return String(Number(s))
+}
