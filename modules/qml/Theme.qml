@@ -18,4 +18,10 @@ QtObject {
     readonly property int fontMiddleSize: 14
     readonly property int fontMaxSize: 16
     readonly property color maskColor: "#90000000"
+    // The program's one skin; its pictures lie in qrc:/<group>/modules/img/skin<n>/<group>/.
+    readonly property int skin: 1
+
+    function imageUrl(group, file) {
+        return "qrc:/" + group + "/modules/img/skin" + skin + "/" + group + "/" + file
+    }
 }

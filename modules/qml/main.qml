@@ -87,8 +87,17 @@ Item {
         if (root.macroEditorMain)
             return root.macroEditorMain
         var d = Dialogs.make(macroEditorComponent, root, "macroEditorMain", 51,
-                             { macroEditorLang: dialogLang.macroEditor })
+                             { macroEditorLang: dialogLang.macroEditor, keyNames: _KeyCodeString })
         root.macroEditorMain = d
+        root.msg_KB.connect(d.takeKey)
+        d.macroNamesChanged.connect(function (names, isInit) {
+            if (root.keyAssigmentMain)
+                root.keyAssigmentMain.macroList.addData(names, isInit)
+        })
+        d.closed.connect(function () {
+            if (root.keyAssigmentMain)
+                root.keyAssigmentMain.closeMacroMenu()
+        })
         d.deleteMacro.connect(root.macroDeleted)
         d.modifyMacroName.connect(root.macroRenamed)
         d.modifyMacroData.connect(root.macroChanged)
@@ -440,6 +449,7 @@ Item {
         objectName: "mouseMain"
         anchors.fill: parent
         visible: root.powerOnDone
+        keyMatrix: keyMatrixMain
         onBtnClick: root.mainFocus()
         onOpenDialog: function (index) { root.keyAssignment().show(index) }
     }
@@ -496,6 +506,7 @@ Item {
             id: reportRateMain
             objectName: "reportRateMain"
             label: root.mainText(3)
+            onSending: function (busy) { root.controlUIEnable(!busy) }
         }
 
         Button {
@@ -695,7 +706,11 @@ Item {
         objectName: "autoProfilesMain"
         z: 60
         active: false
-        source: "R3/AutoProfiles.qml"
+        sourceComponent: AutoProfiles {
+            page: root
+            profileModel: profileMain.profileDataModel0
+            currentProfile: root.currentProfileNo
+        }
     }
     Component {
         id: systemSettingComponent

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import "../common"
 import ".."
@@ -12,6 +13,12 @@ Item {
     // Grows by what the reason for being unavailable needs beyond its first line.
     height: defaultChoice.y + defaultChoice.height + 10
     visible: false
+
+    // The page it lies on, the profile list's rows ({ textValue, profileNumber }) and the active
+    // profile's number.
+    required property Item page
+    required property ListModel profileModel
+    required property int currentProfile
 
     // The profiles of the profile list: { name, number } per row.
     property var profiles: []
@@ -42,8 +49,8 @@ Item {
         return -1
     }
     function readProfiles() {
-        var list = []
-        var model = profileMain.profileDataModel0
+        var list = new Array()
+        var model = dialog.profileModel
         for (var i = 0; i < model.count; ++i)
             list.push({ name: model.get(i).textValue, number: model.get(i).profileNumber })
         profiles = list
@@ -51,8 +58,8 @@ Item {
 
     function show() {
         readProfiles()
-        x = Math.round((root.width - width) / 2)
-        y = Math.round((root.height - height) / 2)
+        x = Math.round((dialog.page.width - width) / 2)
+        y = Math.round((dialog.page.height - height) / 2)
         visible = true
     }
     function close() {
@@ -62,7 +69,7 @@ Item {
     // The last application in focus gets a rule for the active profile.
     function addActive() {
         if (autoProfiles.activeApplication !== "")
-            autoProfiles.setRule(autoProfiles.activeApplication, root.currentProfileNo)
+            autoProfiles.setRule(autoProfiles.activeApplication, dialog.currentProfile)
     }
 
     Accessible.role: Accessible.Dialog
@@ -75,14 +82,17 @@ Item {
     }
     // Dragging a free area moves the dialog within the page.
     MouseArea {
+        id: dragArea
         anchors.fill: parent
         property point pressPoint
-        onPressed: function (mouse) { pressPoint = Qt.point(mouse.x, mouse.y) }
+        onPressed: function (mouse) { dragArea.pressPoint = Qt.point(mouse.x, mouse.y) }
         onPositionChanged: function (mouse) {
-            if (!pressed)
+            if (!dragArea.pressed)
                 return
-            dialog.x = Math.max(0, Math.min(root.width - dialog.width, dialog.x + mouse.x - pressPoint.x))
-            dialog.y = Math.max(0, Math.min(root.height - dialog.height, dialog.y + mouse.y - pressPoint.y))
+            dialog.x = Math.max(0, Math.min(dialog.page.width - dialog.width,
+                                            dialog.x + mouse.x - dragArea.pressPoint.x))
+            dialog.y = Math.max(0, Math.min(dialog.page.height - dialog.height,
+                                            dialog.y + mouse.y - dragArea.pressPoint.y))
         }
     }
 
@@ -102,8 +112,8 @@ Item {
             objectName: "autoProfilesClose"
             x: parent.width - 16 - width
             anchors.verticalCenter: parent.verticalCenter
-            source: closeArea.containsMouse ? root.imageUrl("profile", "closeHover.png")
-                                            : root.imageUrl("profile", "close.png")
+            source: closeArea.containsMouse ? Theme.imageUrl("profile", "closeHover.png")
+                                            : Theme.imageUrl("profile", "close.png")
             Accessible.role: Accessible.Button
             Accessible.name: "Close"
             Accessible.onPressAction: dialog.close()
@@ -127,8 +137,9 @@ Item {
         x: 16
         y: 52
         textValue: dialog.text(2, "Switch the profile with the application in focus")
+        id: switchBox
         isSelect: autoProfiles ? autoProfiles.enabled : false
-        onBtnClick: autoProfiles.setEnabled(!isSelect)
+        onBtnClick: autoProfiles.setEnabled(!switchBox.isSelect)
     }
     Text {
         objectName: "autoProfilesUnavailable"
@@ -192,6 +203,7 @@ Item {
                 Repeater {
                     model: autoProfiles ? autoProfiles.rules : []
                     delegate: Item {
+                        id: rule
                         required property var modelData
                         required property int index
                         objectName: "autoRule" + index
@@ -203,7 +215,7 @@ Item {
                             x: 8
                             width: 170
                             anchors.verticalCenter: parent.verticalCenter
-                            text: parent.modelData.application
+                            text: rule.modelData.application
                             color: Theme.fontColor
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontNormalSize
@@ -213,12 +225,11 @@ Item {
                             x: 186
                             y: 2
                             width: 120
-                            accessibleName: dialog.text(4, "Profile") + " " + parent.modelData.application
+                            accessibleName: dialog.text(4, "Profile") + " " + rule.modelData.application
                             mdItems: dialog.profileNames()
-                            currentSelect: Math.max(0, dialog.rowOf(parent.modelData.profile))
-                            property string application: parent.modelData.application
+                            currentSelect: Math.max(0, dialog.rowOf(rule.modelData.profile))
                             onValueChange: function (row) {
-                                autoProfiles.setRule(application, dialog.profiles[row].number)
+                                autoProfiles.setRule(rule.modelData.application, dialog.profiles[row].number)
                             }
                         }
                         TextButton {
@@ -226,8 +237,8 @@ Item {
                             y: 2
                             width: 56
                             textValue: dialog.text(8, "Delete")
-                            Accessible.name: textValue + " " + parent.modelData.application
-                            onClicked: autoProfiles.removeRule(parent.modelData.application)
+                            Accessible.name: textValue + " " + rule.modelData.application
+                            onClicked: autoProfiles.removeRule(rule.modelData.application)
                         }
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Drop-down grid: like the drop-down list, but the options open as a grid of three columns, each
@@ -183,6 +184,8 @@ Item {
     Repeater {
         model: control.mdItems
         delegate: Item {
+            required property int index
+            required property var model
             readonly property string label: model.textValue !== undefined ? String(model.textValue)
                                                                           : control.itemText(index)
             width: 0
@@ -227,6 +230,9 @@ Item {
             Repeater {
                 model: control.mdItems
                 delegate: Rectangle {
+                    id: cell
+                    required property int index
+                    required property var model
                     readonly property string label: model.textValue !== undefined
                                                     ? String(model.textValue) : control.itemText(index)
                     objectName: "gridCell" + index
@@ -240,7 +246,7 @@ Item {
                         anchors.rightMargin: 4
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        text: parent.label
+                        text: cell.label
                         color: control.fontColor
                         font.family: control.fontFamily
                         font.pixelSize: control.fontSize
@@ -250,8 +256,8 @@ Item {
                     MouseArea {
                         id: cellArea
                         anchors.fill: parent
-                        hoverEnabled: parent.label !== ""
-                        onClicked: control.choose(index)
+                        hoverEnabled: cell.label !== ""
+                        onClicked: control.choose(cell.index)
                     }
                 }
             }

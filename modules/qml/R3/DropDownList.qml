@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Drop-down list: a 24 px field with the current item; a click slides the list open below it.
@@ -198,6 +199,8 @@ Item {
     Repeater {
         model: control.mdItems
         delegate: Item {
+            required property int index
+            required property var model
             width: 0
             height: 0
             Accessible.role: Accessible.ListItem
@@ -252,6 +255,8 @@ Item {
                 model: control.mdItems
                 delegate: Rectangle {
                     id: row
+                    required property int index
+                    required property var model
                     objectName: "dropRow" + index
                     width: parent ? parent.width : 0
                     height: control.rowHeight
@@ -263,8 +268,8 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
-                        text: model.textValue !== undefined ? String(model.textValue)
-                                                            : control.itemText(index)
+                        text: row.model.textValue !== undefined ? String(row.model.textValue)
+                                                                : control.itemText(row.index)
                         color: control.fontColor
                         font.family: control.fontFamily
                         font.pixelSize: control.fontSize
@@ -275,7 +280,7 @@ Item {
                         id: rowArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: control.choose(index)
+                        onClicked: control.choose(row.index)
                     }
                 }
             }

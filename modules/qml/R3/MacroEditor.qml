@@ -37,7 +37,12 @@ Item {
     property alias editingName: nameList.editing
     property alias editingDelay: actionList.editing
 
+    // The key names of the language in use (name <-> USB code).
+    required property KeyCodeString keyNames
+
     signal closed()
+    // The names shown changed (isInit: read from the store): the key-assignment dialog lists them.
+    signal macroNamesChanged(var names, bool isInit)
     signal deleteMacro(string macroName)
     signal modifyMacroName(string oldMacroName, string newMacroName)
     signal modifyMacroData(string macroName)
@@ -50,24 +55,18 @@ Item {
     ListModel { id: nameModel }     // { textValue, no, macroType }
     ListModel { id: actionModel }   // { type, info }
 
-    // ---- other pages ----
-
-    function keyAssigment() {
-        return (typeof keyAssigmentMain !== "undefined" && keyAssigmentMain) ? keyAssigmentMain : null
-    }
+    // ---- key names, and what other pages are told ----
 
     function keyName(code) {
-        return (typeof _KeyCodeString !== "undefined") ? _KeyCodeString.keycodeTostr(code) : ""
+        return editor.keyNames.keycodeTostr(code)
     }
 
     function keyCodeOf(name) {
-        return (typeof _KeyCodeString !== "undefined") ? _KeyCodeString.strTokeycode(name) : 0
+        return editor.keyNames.strTokeycode(name)
     }
 
     function handNamesOver(isInit) {
-        var ka = keyAssigment()
-        if (ka && ka.macroList)
-            ka.macroList.addData(names(), isInit)
+        editor.macroNamesChanged(editor.names(), isInit)
     }
 
     // ---- the lists ----
@@ -153,9 +152,6 @@ Item {
         insertKey.visible = false
         isInsertting = false
         closeMenus()
-        var ka = keyAssigment()
-        if (ka && typeof ka.closeMacroMenu === "function")
-            ka.closeMacroMenu()
         visible = false
         closed()
     }
@@ -251,14 +247,12 @@ Item {
         onTriggered: editor.tick()
     }
 
-    Connections {
-        target: root
-        function onMsg_KB(isDown, usbCode) {
-            if (editor.isInputting)
-                editor.detectKeyboard(isDown, usbCode)
-            else if (editor.isInsertting)
-                editor.detectInput(isDown, usbCode)
-        }
+    // A key or mouse button anywhere went down or up (the page hands every one over).
+    function takeKey(isDown, usbCode) {
+        if (isInputting)
+            detectKeyboard(isDown, usbCode)
+        else if (isInsertting)
+            detectInput(isDown, usbCode)
     }
 
     // ---- name list operations ----
@@ -446,7 +440,7 @@ Item {
                      "macroMousePress.png", "macroMouseRelease.png"]
         var out = new Array()
         for (var i = 0; i < files.length; ++i)
-            out.push(root.imageUrl("macros", files[i]))
+            out.push(Theme.imageUrl("macros", files[i]))
         return out
     }
 
@@ -470,8 +464,8 @@ Item {
     MacroTitleBar {
         width: parent.width
         title: editor.lang(0)
-        closeIcon: root.imageUrl("index", "keyAssignClose.png")
-        closeHoverIcon: root.imageUrl("index", "keyAssignCloseHover.png")
+        closeIcon: Theme.imageUrl("index", "keyAssignClose.png")
+        closeHoverIcon: Theme.imageUrl("index", "keyAssignCloseHover.png")
         onPressed: editor.macroEditorFocus()
         onDragged: function (dx, dy) { editor.moveBy(dx, dy) }
         onCloseClicked: editor.close()

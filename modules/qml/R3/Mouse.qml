@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import ".."
 
@@ -11,6 +12,11 @@ Item {
     property int selectKey: -1
     // Hotspot under the pointer (-1 none); highlighted like the selection.
     property int hoverKey: -1
+
+    // The key table (KeyMatrix), which keeps the last button that clicks left from being
+    // reassigned. Untyped: the page's KeyMatrix and this file's are the same file reached through
+    // two imports, which the linter takes for two types.
+    property var keyMatrix: null
 
     signal btnClick()
     // The dialog for button `index` opens: the page shows its mask.
@@ -34,7 +40,7 @@ Item {
             return
         selectKey = k
         // The last button that clicks left keeps its function.
-        if (typeof keyMatrixMain !== "undefined" && keyMatrixMain && keyMatrixMain.checkOneLeftKey()) {
+        if (mousePage.keyMatrix && mousePage.keyMatrix.checkOneLeftKey()) {
             selectKey = -1
             return
         }
@@ -47,28 +53,29 @@ Item {
         objectName: "mouseFront"
         x: Math.round((mousePage.width - width) / 2) - 12
         y: 0
-        source: root.imageUrl("mouse", "MouseFront.png")
+        source: Theme.imageUrl("mouse", "MouseFront.png")
     }
 
     Repeater {
         model: mousePage.hotspots.length
         delegate: Item {
             id: hotspot
+            required property int index
             readonly property var spot: mousePage.hotspots[index]
             readonly property bool lit: mousePage.selectKey === index || mousePage.hoverKey === index
             visible: index < mousePage.keyCount
 
             Image {
                 id: buttonImage
-                objectName: "mouseImage" + index
+                objectName: "mouseImage" + hotspot.index
                 x: hotspot.spot.x
                 y: hotspot.spot.y
-                source: root.imageUrl("mouse", "Mouse" + index + (hotspot.lit ? "S.png" : ".png"))
+                source: Theme.imageUrl("mouse", "Mouse" + hotspot.index + (hotspot.lit ? "S.png" : ".png"))
             }
 
             Rectangle {
                 id: label
-                objectName: "mouseLabel" + index
+                objectName: "mouseLabel" + hotspot.index
                 width: 48
                 height: 24
                 radius: 3
@@ -78,7 +85,7 @@ Item {
                 border.color: hotspot.lit ? Theme.colorOrange : Theme.colorGray1
                 Text {
                     anchors.centerIn: parent
-                    text: index + 1
+                    text: hotspot.index + 1
                     color: Theme.fontColor
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontNormalSize
@@ -88,13 +95,13 @@ Item {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onEntered: mousePage.hoverKey = index
-                    onExited: if (mousePage.hoverKey === index) mousePage.hoverKey = -1
-                    onClicked: mousePage.clickKey(index)
+                    onEntered: mousePage.hoverKey = hotspot.index
+                    onExited: if (mousePage.hoverKey === hotspot.index) mousePage.hoverKey = -1
+                    onClicked: mousePage.clickKey(hotspot.index)
                 }
                 Accessible.role: Accessible.Button
-                Accessible.name: "Button " + (index + 1)
-                Accessible.onPressAction: mousePage.clickKey(index)
+                Accessible.name: "Button " + (hotspot.index + 1)
+                Accessible.onPressAction: mousePage.clickKey(hotspot.index)
             }
         }
     }

@@ -10,6 +10,9 @@ Rectangle {
     readonly property var milliseconds: [8, 4, 2, 1]
     property int currentIndex: 3
 
+    // Around a send: the page holds its controls while the mouse is being told.
+    signal sending(bool busy)
+
     width: 232
     height: 42
     color: Theme.colorBlack
@@ -17,10 +20,17 @@ Rectangle {
     // A stored index outside 0 ... 3 (or not a number) falls back to the default profile's, then
     // to 1000 Hz.
     function storedIndex() {
-        var index = root.toInt(ui_View.getData("mouse/reportRate", false), 0, 3, -1)
+        var index = reportRate.rateIndex(ui_View.getData("mouse/reportRate", false), -1)
         if (index < 0)
-            index = root.toInt(ui_View.getData("mouse/reportRate", true), 0, 3, 3)
+            index = reportRate.rateIndex(ui_View.getData("mouse/reportRate", true), 3)
         return index
+    }
+    // A whole number 0 ... 3 as stored (number or text); `fallback` for anything else.
+    function rateIndex(value, fallback) {
+        if (value === undefined || value === null || String(value).trim() === "")
+            return fallback
+        var n = Number(value)
+        return (Number.isInteger(n) && n >= 0 && n <= 3) ? n : fallback
     }
     function init(isSendData) {
         currentIndex = storedIndex()
@@ -33,9 +43,9 @@ Rectangle {
             return
         currentIndex = index
         ui_View.setData("mouse/reportRate", index)
-        root.controlUIEnable(false)
+        reportRate.sending(true)
         ui_View.mouseSetReportRate(milliseconds[index])
-        root.controlUIEnable(true)
+        reportRate.sending(false)
     }
     function closeMenu() {
         rateList.closeMenu()

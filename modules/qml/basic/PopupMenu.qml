@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A menu of text rows (24 px each) for the help menu and context menus. openMenu() shows it,
@@ -36,6 +37,18 @@ Item {
         itemClicked(i)
     }
 
+    // Row i is chosen once control is back in the event loop.
+    function chooseLater(i) {
+        deferred.row = i
+        deferred.restart()
+    }
+    Timer {
+        id: deferred
+        property int row: -1
+        interval: 0
+        onTriggered: menu.choose(deferred.row)
+    }
+
     Accessible.role: Accessible.PopupMenu
     Accessible.name: "Menu"
 
@@ -49,6 +62,9 @@ Item {
         Repeater {
             model: menu.items
             delegate: Rectangle {
+                id: entry
+                required property int index
+                required property var modelData
                 objectName: "menuRow" + index
                 width: menu.width
                 height: menu.rowHeight
@@ -57,13 +73,13 @@ Item {
                 Accessible.name: String(modelData)
                 // Deferred: an entry that opens a modal file dialog must not keep the
                 // assistive technology's call waiting until the dialog closes.
-                Accessible.onPressAction: Qt.callLater(menu.choose, index)
+                Accessible.onPressAction: menu.chooseLater(index)
                 Text {
                     anchors.fill: parent
                     anchors.leftMargin: 8
                     anchors.rightMargin: 8
                     verticalAlignment: Text.AlignVCenter
-                    text: String(modelData)
+                    text: String(entry.modelData)
                     color: menu.fontColor
                     font.family: menu.fontFamily
                     font.pixelSize: menu.fontSize
@@ -73,7 +89,7 @@ Item {
                     id: rowArea
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: menu.choose(index)
+                    onClicked: menu.choose(entry.index)
                 }
             }
         }
