@@ -25,12 +25,11 @@ Item {
     // Selected row of the name list (the open macro), -1 for none.
     property alias macroNumber_lv: nameList.current
     property alias actionSelected: actionList.current
-    property bool isInputting: false
+    property alias isInputting: recorder.running
     property bool isInsertting: false
-    // Ticks of 10 ms since the last recorded event, read from the clock so a busy GUI thread
-    // cannot stretch or shrink the recorded pauses.
-    property int macroRecordCount: 0
-    property double countStart: 0
+    // Ticks of 10 ms since the last recorded event (MacroRecorder).
+    property alias macroRecordCount: recorder.count
+    property alias countStart: recorder.countStart
     property alias timesText: recordBar.timesText
     property alias isDelay: recordBar.isDelay
     // Row under inline editing: a name row, or a delay row of the action list.
@@ -151,7 +150,7 @@ Item {
             stopRecord()
         insertKey.visible = false
         isInsertting = false
-        closeMenus()
+        menus.closeMenus()
         visible = false
         closed()
     }
@@ -167,7 +166,7 @@ Item {
     // A press on the mask or on the panel: inline editors end, menus close, Times loses focus.
     function macroEditorFocus() {
         endEditing()
-        closeMenus()
+        menus.closeMenus()
         recordBar.closeTimesFocus()
     }
 
@@ -189,7 +188,7 @@ Item {
     function detectKeyboard(isDown, usbCode) {
         if (!isInputting || macroNumber_lv < 0)
             return
-        tick()
+        recorder.tick()
         var code = Number(usbCode)
         var added = new Array()
         if (actionModel.count > 0 && isDelay)
@@ -197,7 +196,7 @@ Item {
         added.push({ type: M.eventType(code >= M.FIRST_MOUSE_CODE, isDown), info: keyName(code) })
         if (!actionList.accepts(rows().concat(added)))
             return
-        restartCount()
+        recorder.restart()
         actionModel.append(added)
         actionList.showEnd()
     }
@@ -213,38 +212,24 @@ Item {
 
     // ---- recording ----
 
-    function tick() {
-        macroRecordCount = Math.max(0, Math.floor((Date.now() - countStart) / 10))
-    }
-    function restartCount() {
-        countStart = Date.now()
-        macroRecordCount = 0
-    }
-
     function startRecord() {
         if (macroNumber_lv < 0 || isInputting)
             return
         endEditing()
         actionModel.clear()
         actionSelected = -1
-        restartCount()
-        recordTimer.start()
-        isInputting = true
+        recorder.start()
     }
 
     function stopRecord() {
         if (!isInputting)
             return
-        recordTimer.stop()
-        isInputting = false
+        recorder.stop()
         autoSave()
     }
 
-    Timer {
-        id: recordTimer
-        interval: 10
-        repeat: true
-        onTriggered: editor.tick()
+    MacroRecorder {
+        id: recorder
     }
 
     // A key or mouse button anywhere went down or up (the page hands every one over).
@@ -285,10 +270,8 @@ Item {
         var index = macroNumber_lv
         if (index < 0 || index >= nameModel.count)
             return
-        if (isInputting) {
-            recordTimer.stop()
-            isInputting = false
-        }
+        if (isInputting)
+            recorder.stop()   // the macro goes: nothing to store
         var name = nameModel.get(index).textValue
         // The store unbinds the macro in every profile, drops it from the stored list and
         // deletes its file, in one operation; a failure leaves the macro in place.
@@ -393,35 +376,22 @@ Item {
 
     // ---- presses on the columns ----
 
-    function closeMenus() {
-        nameMenu.closeMenu()
-        actionMenu.closeMenu()
-    }
-
-    function openMenu(menu, item, mx, my) {
-        closeMenus()
-        var p = item.mapToItem(editor, mx, my)
-        menu.x = Math.min(p.x, editor.width - menu.width - 4)
-        menu.y = Math.min(p.y, editor.height - menu.height - 4)
-        menu.openMenu()
-    }
-
     // A name row: another macro opens; the open one ends editing; a right-click offers its menu.
     function pressName(index, button, item, mx, my) {
-        closeMenus()
+        menus.closeMenus()
         recordBar.closeTimesFocus()
         if (index !== macroNumber_lv)
             selectMacro(index)
         else
             endEditing()
         if (button === Qt.RightButton)
-            openMenu(nameMenu, item, mx, my)
+            menus.openNameMenu(item, mx, my)
     }
 
     function pressNameSpace(button, item, mx, my) {
         macroEditorFocus()
         if (button === Qt.RightButton)
-            openMenu(nameMenu, item, mx, my)
+            menus.openNameMenu(item, mx, my)
     }
 
     // An action row, or the space below the rows (index -1: inserts go to the end).
@@ -429,7 +399,7 @@ Item {
         macroEditorFocus()
         actionSelected = index
         if (button === Qt.RightButton && macroNumber_lv >= 0 && !isInputting)
-            openMenu(actionMenu, item, mx, my)
+            menus.openActionMenu(item, mx, my)
     }
 
     // ---- look ----
@@ -521,27 +491,18 @@ Item {
         onTimesEdited: editor.autoSave()
     }
 
-    // ---- context menus (always built, so assistive technology finds their entries) ----
-
-    PopupMenu {
-        id: nameMenu
-        objectName: "macroNameMenu"
-        width: 152
+    // Above everything else on the panel, the Insert Key box too.
+    MacroMenus {
+        id: menus
+        anchors.fill: parent
         z: 20
-        items: [editor.lang(10), editor.lang(11), editor.lang(12)]
-        onItemClicked: function (i) {
+        nameTexts: [editor.lang(10), editor.lang(11), editor.lang(12)]
+        actionTexts: [editor.lang(10), editor.lang(13), editor.lang(14), editor.lang(15),
+            editor.lang(16), editor.lang(17)]
+        onNameChosen: function (i) {
             [editor.deleteSelected, editor.importMacro, editor.exportSelected][i]()
         }
-    }
-
-    PopupMenu {
-        id: actionMenu
-        objectName: "macroActionMenu"
-        width: 152
-        z: 20
-        items: [editor.lang(10), editor.lang(13), editor.lang(14), editor.lang(15), editor.lang(16),
-            editor.lang(17)]
-        onItemClicked: function (i) {
+        onActionChosen: function (i) {
             [actionList.deleteAction, actionList.insertDelay, editor.openInsertKey,
              function () { editor.insertMouse(0xF0) }, function () { editor.insertMouse(0xF2) },
              function () { editor.insertMouse(0xF1) }][i]()
