@@ -62,7 +62,7 @@ Item {
         for (var i = 0; i < Rules.gunCount; ++i)
             gunNumberModel.set(i, Rules.rowFromRecord(i, ui_View.getGunData(i)))
         setSlotRows(Rules.slotRows(ui_View.getGlobalData("mouse/selectGun")))
-        slotList.currentSelect = 0
+        firePanel.currentSlot = 0
         showGun(selectGun1)
     }
 
@@ -89,15 +89,14 @@ Item {
     }
 
     // Its lifted lists do not stay behind when the editor is dragged.
-    onXChanged: { slotList.closeMenu(); rateSlider.closeMenu() }
-    onYChanged: { slotList.closeMenu(); rateSlider.closeMenu() }
+    onXChanged: firePanel.closeMenus()
+    onYChanged: firePanel.closeMenus()
 
     // Closes the drop-downs and ends input in the fields.
     function gunControlFocus() {
-        slotList.closeMenu()
-        rateSlider.closeMenu()
-        yInput.closeFocus()
-        timesInput.closeFocus()
+        firePanel.closeMenus()
+        aimPanel.closeFocus()
+        firePanel.closeFocus()
     }
 
     // Sends gun slot k + 1 (k = 0, 1, 2) the shots, X and Y of its gun.
@@ -127,7 +126,7 @@ Item {
         }
         for (var k = 0; k < 3; ++k)
             sendData(k)
-        slotList.currentSelect = 0
+        firePanel.currentSlot = 0
         showGun(0)
     }
 
@@ -136,18 +135,8 @@ Item {
         var g = gun(row)
         shownImage = g.gunImage
         shownName = g.gunName + "  ·  " + g.gunKey
-        yInput.textValue = g.gunY
-        xInput.textValue = g.gunX
-        placeDot(g.gunY)
-        rateSlider.setValue(Rules.periodRatio(g.gunPeriod))
-        timesInput.textValue = g.gunTimes
-        // The box always tells whether this gun's compensation is endless.
-        endness.isSelect = g.gunTimes === "0"
-    }
-
-    function placeDot(value) {
-        dot.y = Rules.dotFromY(value)
-        dot.syncValue()
+        aimPanel.show(g.gunX, g.gunY)
+        firePanel.show(g.gunPeriod, g.gunTimes)
     }
 
     // A gun row was chosen: it goes into the slot the drop-down shows.
@@ -155,7 +144,7 @@ Item {
         if (row < 0 || row >= Rules.gunCount)
             return
         var rows = slotRowsList()
-        var k = Math.max(0, Math.min(2, slotList.currentSelect))
+        var k = Math.max(0, Math.min(2, firePanel.currentSlot))
         if (rows[k] !== row) {
             rows[k] = row
             setSlotRows(rows)
@@ -180,42 +169,6 @@ Item {
         isSave = true
     }
 
-    function yEntered() {
-        var value = Rules.cleanNumber(yInput.textValue, 0, Rules.yMax, 0)
-        yInput.textValue = value
-        placeDot(value)
-        editGun("gunY", value)
-    }
-
-    function dotReleased() {
-        var value = String(Rules.yFromDot(dot.y))
-        yInput.textValue = value
-        editGun("gunY", value)
-    }
-
-    function periodChosen() {
-        editGun("gunPeriod", String(Rules.periodFromText(rateSlider.textValue)))
-    }
-
-    function timesEntered() {
-        var value = Rules.cleanNumber(timesInput.textValue, 0, Rules.timesMax, 0)
-        timesInput.textValue = value
-        editGun("gunTimes", value)
-        endness.isSelect = value === "0"
-    }
-
-    function endnessClicked() {
-        // Reported before the box toggles: unchecked now means it is being ticked.
-        if (!endness.isSelect) {
-            timesInput.textValue = "0"
-            editGun("gunTimes", "0")
-        } else {
-            // Shots 0 is endless on the mouse: an unticked box gets the smallest count.
-            timesInput.textValue = "1"
-            editGun("gunTimes", "1")
-        }
-    }
-
     Component.onCompleted: showGun(selectGun1)
 
     Accessible.role: Accessible.Dialog
@@ -234,412 +187,53 @@ Item {
         border.color: Theme.colorGray1
     }
 
-    // Title bar: drags the editor within the page.
-    Rectangle {
-        id: titleBar
+    GunTitleBar {
         width: parent.width
-        height: 36
-        radius: 6
-        color: Theme.colorBlack
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 6
-            color: Theme.colorBlack
-        }
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 1
-            color: Theme.colorGray1
-        }
-        MouseArea {
-            anchors.fill: parent
-            drag.target: gunControl
-            drag.axis: Drag.XAndYAxis
-            drag.minimumX: 0
-            drag.minimumY: 0
-            drag.maximumX: gunControl.parent ? gunControl.parent.width - gunControl.width : 0
-            drag.maximumY: gunControl.parent ? gunControl.parent.height - gunControl.height : 0
-            onPressed: gunControl.gunControlFocus()
-        }
-        Text {
-            objectName: "gunTitle"
-            x: 16
-            width: closeButton.x - x - 8
-            height: parent.height
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            text: gunControl.lang(0)
-            color: Theme.fontColor
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontMiddleSize
-            font.bold: true
-        }
-        Image {
-            id: closeButton
-            objectName: "gunClose"
-            x: parent.width - width - 8
-            y: 6
-            source: root.imageUrl("index", closeArea.containsMouse ? "keyAssignCloseHover.png"
-                                                                   : "keyAssignClose.png")
-            MouseArea {
-                id: closeArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: gunControl.close()
-            }
-            Accessible.role: Accessible.Button
-            Accessible.name: "Close"
-            Accessible.onPressAction: gunControl.close()
-        }
+        dialog: gunControl
+        title: gunControl.lang(0)
+        closeIcon: root.imageUrl("index", "keyAssignClose.png")
+        closeHoverIcon: root.imageUrl("index", "keyAssignCloseHover.png")
+        onPressed: gunControl.gunControlFocus()
+        onCloseClicked: gunControl.close()
     }
 
-    // ---- the guns ----
-    Panel {
-        id: listPanel
+    GunList {
         x: 16
         y: 52
         width: 200
         height: 380
         title: gunControl.lang(1)
-
-        Column {
-            x: 6
-            y: 34
-            width: parent.width - 12
-            spacing: 2
-            Repeater {
-                model: gunControl.gunNumberModel
-                delegate: Rectangle {
-                    id: row
-                    objectName: "gunRow" + index
-                    width: parent.width
-                    height: 55
-                    radius: 3
-                    readonly property bool current: index === gunControl.currentGun
-                    color: current ? Qt.rgba(0.81, 0.24, 0, 0.35)
-                                   : (rowArea.containsMouse ? Theme.colorGray1 : "transparent")
-                    border.color: current ? Theme.colorOrange : "transparent"
-
-                    // Slots using this gun, as "1", "2", "3" badges.
-                    readonly property var slots: {
-                        var out = []
-                        var rows = [gunControl.selectGun1, gunControl.selectGun2, gunControl.selectGun3]
-                        for (var k = 0; k < 3; ++k)
-                            if (rows[k] === index)
-                                out.push(k + 1)
-                        return out
-                    }
-
-                    Image {
-                        x: 4
-                        y: 6
-                        width: 120
-                        height: 40
-                        fillMode: Image.PreserveAspectFit
-                        smooth: true
-                        source: model.gunImage
-                    }
-                    Text {
-                        x: 128
-                        y: 8
-                        width: parent.width - x - 4
-                        text: model.gunName
-                        elide: Text.ElideRight
-                        color: Theme.fontColor
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.fontNormalSize
-                    }
-                    Row {
-                        x: 128
-                        y: 30
-                        spacing: 3
-                        Repeater {
-                            model: row.slots
-                            delegate: Rectangle {
-                                width: 16
-                                height: 16
-                                radius: 8
-                                color: Theme.colorOrange
-                                Text {
-                                    anchors.centerIn: parent
-                                    text: modelData
-                                    color: Theme.fontColor
-                                    font.family: Theme.fontFamily
-                                    font.pixelSize: Theme.fontMinSize
-                                    font.bold: true
-                                }
-                            }
-                        }
-                    }
-                    MouseArea {
-                        id: rowArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onClicked: gunControl.chooseGun(index)
-                    }
-
-                    Accessible.role: Accessible.ListItem
-                    Accessible.name: model.gunName
-                    Accessible.description: row.slots.map(function (k) { return gunControl.lang(1) + k }).join(", ")
-                    Accessible.selected: current
-                    Accessible.onPressAction: gunControl.chooseGun(index)
-                }
-            }
-        }
+        guns: gunControl.gunNumberModel
+        slotRows: [gunControl.selectGun1, gunControl.selectGun2, gunControl.selectGun3]
+        currentGun: gunControl.currentGun
+        slotName: gunControl.lang(1)
+        onChosen: function (row) { gunControl.chooseGun(row) }
     }
 
-    // ---- aiming: the Y compensation ----
-    Panel {
+    GunTargetPanel {
         id: aimPanel
         x: 228
         y: 52
         width: 196
         height: 380
         title: gunControl.lang(3)
-
-        Image {
-            id: target
-            objectName: "gunTarget"
-            x: 8
-            y: 34
-            source: "qrc:/gun/modules/img/skin1/gun/target.png"
-
-            Image {
-                id: dot
-                objectName: "gunDot"
-                x: 84
-                y: Rules.dotFromY(10)
-                source: "qrc:/gun/modules/img/skin1/gun/redDot.png"
-
-                // Accessible value: the Y compensation; writing it places the dot there and
-                // releases it, as a drag would.
-                property real value: 0
-                readonly property real minimumValue: 0
-                readonly property real maximumValue: Rules.yMax
-                readonly property real stepSize: 1
-                property bool syncing: false
-                function syncValue() {
-                    syncing = true
-                    value = Rules.yFromDot(y)
-                    syncing = false
-                }
-                onValueChanged: {
-                    if (syncing)
-                        return
-                    gunControl.gunControlFocus()
-                    placeTo(value)
-                }
-                function placeTo(v) {
-                    y = Rules.dotFromY(Math.round(Number(v) || 0))
-                    gunControl.dotReleased()
-                    syncValue()
-                }
-                onYChanged: {
-                    if (dotArea.drag.active)
-                        yInput.textValue = String(Rules.yFromDot(y))
-                }
-
-                Accessible.role: Accessible.Slider
-                Accessible.name: "Y compensation"
-                Accessible.description: String(Rules.yFromDot(y))
-                Accessible.onIncreaseAction: placeTo(value + 1)
-                Accessible.onDecreaseAction: placeTo(value - 1)
-
-                MouseArea {
-                    id: dotArea
-                    anchors.fill: parent
-                    anchors.margins: -4
-                    drag.target: dot
-                    drag.axis: Drag.YAxis
-                    drag.minimumY: Rules.dotTop
-                    drag.maximumY: Rules.dotBottom
-                    drag.threshold: 0
-                    onPressed: gunControl.gunControlFocus()
-                    onReleased: { gunControl.dotReleased(); dot.syncValue() }
-                    onCanceled: { gunControl.dotReleased(); dot.syncValue() }
-                }
-            }
-        }
-
-        Grid {
-            x: 16
-            y: target.y + target.height + 20
-            columns: 2
-            rowSpacing: 14
-            columnSpacing: 12
-            verticalItemAlignment: Grid.AlignVCenter
-            Label { text: gunControl.lang(4); width: 88; opacity: 0.5 }
-            Field {
-                RectInput {
-                    id: xInput
-                    objectName: "gunX"
-                    anchors.centerIn: parent
-                    enabled: false
-                    maxValue: Rules.yMax
-                    accessibleName: gunControl.lang(4)
-                    fontColor: Theme.colorGray2
-                }
-            }
-            Label { text: gunControl.lang(5); width: 88 }
-            Field {
-                RectInput {
-                    id: yInput
-                    objectName: "gunY"
-                    anchors.centerIn: parent
-                    maxValue: Rules.yMax
-                    accessibleName: gunControl.lang(5)
-                    onEndInputSignal: gunControl.yEntered()
-                }
-            }
-        }
+        texts: gunControl.gunControlLang
+        onPressed: gunControl.gunControlFocus()
+        onCompensationChosen: function (value) { gunControl.editGun("gunY", value) }
     }
 
-    // ---- slot choice and firing ----
-    Panel {
+    GunFirePanel {
         id: firePanel
         x: 436
         y: 52
         width: 188
         height: 380
         title: gunControl.lang(6)
-
-        Column {
-            x: 12
-            y: 36
-            width: parent.width - 24
-            spacing: 10
-
-            Label { text: gunControl.lang(2) }
-            DropDownList {
-                id: slotList
-                objectName: "gunSlot"
-                width: 120
-                z: 2
-                mdItems: [gunControl.lang(1) + "1", gunControl.lang(1) + "2", gunControl.lang(1) + "3"]
-                accessibleName: gunControl.lang(2)
-                colorGray0: Theme.colorGray0
-                colorGray1: Theme.colorGray1
-                colorOrange: Theme.colorOrange
-                fontColor: Theme.fontColor
-                fontFamily: Theme.fontFamily
-                onBtnClick: rateSlider.closeMenu()
-                onValueChange: function (index) { gunControl.chooseSlot(index) }
-            }
-
-            // The gun of the slot on show.
-            Rectangle {
-                width: parent.width
-                height: 92
-                radius: 4
-                color: Theme.colorGray0
-                border.color: Theme.colorGray1
-                Image {
-                    objectName: "gunPreview"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 6
-                    width: 156
-                    height: 52
-                    fillMode: Image.PreserveAspectFit
-                    smooth: true
-                    source: gunControl.shownImage
-                }
-                Text {
-                    objectName: "gunPreviewName"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 64
-                    width: parent.width - 12
-                    horizontalAlignment: Text.AlignHCenter
-                    elide: Text.ElideRight
-                    text: gunControl.shownName
-                    color: Theme.fontColor
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.fontNormalSize
-                }
-            }
-
-            Label { text: gunControl.lang(7) }
-            DropDownSlider {
-                id: rateSlider
-                objectName: "gunRate"
-                width: 120
-                z: 1
-                accessibleName: gunControl.lang(7)
-                colorGray0: Theme.colorGray0
-                colorGray1: Theme.colorGray1
-                colorOrange: Theme.colorOrange
-                fontColor: Theme.fontColor
-                fontFamily: Theme.fontFamily
-                onBtnClick: slotList.closeMenu()
-                onValueChange: function (x) { textValue = Rules.periodText(x) }
-                // Drag releases and track clicks both end here.
-                onValueChangeDelay: gunControl.periodChosen()
-            }
-
-            Row {
-                spacing: 12
-                Label { text: gunControl.lang(8); width: 64; anchors.verticalCenter: parent.verticalCenter }
-                Field {
-                    RectInput {
-                        id: timesInput
-                        objectName: "gunTimes"
-                        anchors.centerIn: parent
-                        maxValue: Rules.timesMax
-                        accessibleName: gunControl.lang(8)
-                        onEndInputSignal: gunControl.timesEntered()
-                    }
-                }
-            }
-
-            CheckBox {
-                id: endness
-                objectName: "gunEndness"
-                textValue: gunControl.lang(9)
-                colorGray0: Theme.colorGray0
-                colorGray2: Theme.colorGray2
-                fontColor: Theme.fontColor
-                fontFamily: Theme.fontFamily
-                onBtnClick: gunControl.endnessClicked()
-            }
-        }
-    }
-
-    component Panel: Rectangle {
-        property string title
-        radius: 4
-        color: Theme.colorBlack
-        border.color: Theme.colorGray1
-        Text {
-            x: 12
-            y: 8
-            text: parent.title
-            color: Theme.fontColor
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontMiddleSize
-        }
-        Rectangle {
-            x: 12
-            y: 28
-            width: 24
-            height: 2
-            color: Theme.colorOrange
-        }
-    }
-
-    component Label: Text {
-        color: Theme.fontColor
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.fontNormalSize
-        elide: Text.ElideRight
-    }
-
-    // Frame around a 48 x 20 input.
-    component Field: Rectangle {
-        width: 56
-        height: 24
-        radius: 3
-        color: Theme.colorGray0
-        border.color: enabled ? Theme.colorGray1 : "#262626"
+        texts: gunControl.gunControlLang
+        shownImage: gunControl.shownImage
+        shownName: gunControl.shownName
+        onSlotChosen: function (k) { gunControl.chooseSlot(k) }
+        onPeriodChosen: function (period) { gunControl.editGun("gunPeriod", String(period)) }
+        onTimesChosen: function (value) { gunControl.editGun("gunTimes", value) }
     }
 }

@@ -152,9 +152,7 @@ Item {
 
     // The macro drop-down shows the chosen macro, also one that is no longer in the list.
     function syncMacroDrop() {
-        var name = codes[0] === K.TYPE_MACRO ? macroName : ""
-        macroDrop.currentSelect = macroNames.indexOf(name)
-        macroDrop.textValue = name
+        macroPanel.showMacro(codes[0] === K.TYPE_MACRO ? macroName : "")
     }
 
     function assign(c, label) {
@@ -171,7 +169,7 @@ Item {
     function setFireRate(rate) {
         fireRate = rate
         fireRateText = rate + "MS"
-        rateSlider.placeKnob(rate - 1)
+        firePanel.placeKnob(rate - 1)
     }
     function onRateMoved(x) {
         var rate = Math.max(1, Math.min(255, Math.round(x) + 1))
@@ -183,8 +181,7 @@ Item {
     function setFireTimes(t) {
         fireTimes = t
         fireEndless = (t === 0)
-        endlessBox.isSelect = fireEndless
-        timesInput.setText(String(t))
+        firePanel.showTimes(String(t), fireEndless)
     }
     function onTimesEntered(textValue) {
         var t = parseInt(textValue, 10)
@@ -199,14 +196,14 @@ Item {
             // Times 0 is endless on the mouse: an unticked box gets the smallest count.
             fireEndless = false
             fireTimes = 1
-            timesInput.setText("1")
+            firePanel.showTimes("1")
             if (codes[0] === K.TYPE_FIRE)
                 codes = [codes[0], codes[1], codes[2], 1]
             return
         }
         fireTimes = 0
         fireEndless = true
-        timesInput.setText("0")
+        firePanel.showTimes("0")
         if (codes[0] === K.TYPE_FIRE)
             codes = [codes[0], codes[1], codes[2], 0]
     }
@@ -283,11 +280,11 @@ Item {
     // The dialog's lifted lists (rate panel, macro list) close with the dialog, when it moves and
     // when another dialog opens over it.
     function closeMenus() {
-        rateSlider.closeMenu()
-        macroDrop.closeMenu()
+        firePanel.closeMenu()
+        macroPanel.closeMenu()
     }
     function closeMacroMenu() {
-        macroDrop.closeMenu()
+        macroPanel.closeMenu()
     }
     onXChanged: closeMenus()
     onYChanged: closeMenus()
@@ -361,14 +358,14 @@ Item {
     Accessible.role: Accessible.Dialog
     Accessible.name: title()
 
-    Component.onCompleted: rateSlider.placeKnob(fireRate - 1)
+    Component.onCompleted: firePanel.placeKnob(fireRate - 1)
 
     // Swallows presses so the page below neither drags nor loses focus through the dialog.
     MouseArea {
         anchors.fill: parent
         onPressed: {
             dialog.closeMenus()
-            timesInput.closeFocus()
+            firePanel.closeFocus()
         }
     }
 
@@ -379,113 +376,26 @@ Item {
         border.color: Theme.colorGray1
     }
 
-    // Title bar: drags the dialog within the page.
-    Rectangle {
-        id: titleBar
+    KeyAssignTitleBar {
         width: parent.width
-        height: 36
-        radius: 6
-        color: Theme.colorBlack
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 6
-            color: Theme.colorBlack
-        }
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 1
-            color: Theme.colorGray1
-        }
-        MouseArea {
-            anchors.fill: parent
-            drag.target: dialog
-            drag.axis: Drag.XAndYAxis
-            drag.minimumX: 0
-            drag.minimumY: 0
-            drag.maximumX: dialog.parent ? dialog.parent.width - dialog.width : 0
-            drag.maximumY: dialog.parent ? dialog.parent.height - dialog.height : 0
-        }
-        Text {
-            objectName: "keyAssignTitle"
-            x: 16
-            width: backButton.x - x - 8
-            height: parent.height
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            text: dialog.title()
-            color: Theme.fontColor
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontMiddleSize
-            font.bold: true
-        }
-        IconButton {
-            id: backButton
-            objectName: "keyAssignBack"
-            x: closeButton.x - width - 4
-            y: 6
-            icon: "keyAssignBack"
-            accessibleName: "Back"
-            onClicked: dialog.back()
-        }
-        IconButton {
-            id: closeButton
-            objectName: "keyAssignClose"
-            x: parent.width - width - 8
-            y: 6
-            icon: "keyAssignClose"
-            accessibleName: "Close"
-            onClicked: dialog.close()
-        }
+        dialog: dialog
+        title: dialog.title()
+        iconFolder: root.imageUrl("index", "")
+        onBackClicked: dialog.back()
+        onCloseClicked: dialog.close()
     }
 
-    // Categories.
-    Rectangle {
+    KeyAssignCategories {
         x: 12
         y: 48
         width: 180
         height: parent.height - y - 12
-        radius: 4
-        color: Theme.colorBlack
-        Column {
-            x: 12
-            y: 10
-            spacing: 4
-            Repeater {
-                model: K.categories
-                delegate: Item {
-                    id: categoryRow
-                    width: 156
-                    height: visible ? 30 : 0
-                    visible: !modelData.gunOnly || root.isGun
-                    readonly property bool current: dialog.category === modelData.type
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 3
-                        color: parent.current ? Theme.colorGray1 : "transparent"
-                        Rectangle {
-                            width: 3
-                            height: parent.height
-                            color: Theme.colorOrange
-                            visible: categoryRow.current
-                        }
-                    }
-                    RadioButton {
-                        objectName: "keyAssignCategory" + modelData.type
-                        x: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        textValue: dialog.lang(modelData.text)
-                        index: modelData.type
-                        isSelect: dialog.category === modelData.type
-                        onBtnClick: function (i) {
-                            dialog.captureIndex = -1
-                            dialog.category = i
-                            isSelect = Qt.binding(function () { return dialog.category === modelData.type })
-                        }
-                    }
-                }
-            }
+        category: dialog.category
+        isGun: root.isGun
+        texts: dialog.keyAssigmentLang
+        onChosen: function (type) {
+            dialog.captureIndex = -1
+            dialog.category = type
         }
     }
 
@@ -518,271 +428,50 @@ Item {
             color: Theme.colorOrange
         }
 
-        // Fixed choices, two columns.
-        Grid {
-            id: choiceGrid
+        KeyAssignChoices {
             y: 40
-            columns: 2
-            columnSpacing: 16
-            rowSpacing: 14
-            visible: K.categoryOf(dialog.category).choices.length > 0
-            Repeater {
-                model: K.categoryOf(dialog.category).choices
-                onItemAdded: choiceGrid.forceLayout()
-                delegate: RadioButton {
-                    objectName: "keyAssignChoice" + modelData.text
-                    width: 168
-                    textValue: dialog.lang(modelData.text)
-                    index: modelData.text
-                    isSelect: K.sameCodes(dialog.codes, modelData.codes)
-                    onBtnClick: function (i) {
-                        dialog.chooseFixed(modelData.codes)
-                        isSelect = Qt.binding(function () { return K.sameCodes(dialog.codes, modelData.codes) })
-                    }
-                }
-            }
+            choices: K.categoryOf(dialog.category).choices
+            codes: dialog.codes
+            texts: dialog.keyAssigmentLang
+            onChosen: function (c) { dialog.chooseFixed(c) }
         }
 
-        // Fire function: key, rate, times.
-        Column {
+        KeyAssignFirePanel {
+            id: firePanel
             y: 40
-            spacing: 16
             visible: dialog.category === K.TYPE_FIRE
-            FieldRow {
-                label: dialog.lang(8)
-                KeyField {
-                    objectName: "keyAssignFireKey"
-                    width: 200
-                    accessibleName: dialog.lang(8) !== "" ? dialog.lang(8) : "Key Value"
-                    waiting: dialog.captureIndex === 0
-                    shownText: dialog.codes[0] === K.TYPE_FIRE ? dialog.keyText : ""
-                    promptText: dialog.lang(9)
-                    onClicked: dialog.startFireCapture()
-                }
-            }
-            FieldRow {
-                label: dialog.lang(10)
-                z: 2
-                DropDownSlider {
-                    id: rateSlider
-                    objectName: "keyAssignRate"
-                    width: 200
-                    accessibleName: dialog.lang(10) !== "" ? dialog.lang(10) : "Rate"
-                    textValue: dialog.fireRateText
-                    onValueChange: function (x) { dialog.onRateMoved(x) }
-                    function placeKnob(x) {
-                        if (sliderControl)
-                            sliderControl.setValue(x)
-                    }
-                }
-            }
-            FieldRow {
-                label: dialog.lang(11)
-                Row {
-                    spacing: 16
-                    Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 56
-                        height: 28
-                        radius: 3
-                        color: Theme.colorBlack
-                        border.color: timesInput.txtInput.activeFocus ? Theme.colorOrange : Theme.colorGray1
-                        RectInput {
-                            id: timesInput
-                            objectName: "keyAssignTimes"
-                            anchors.centerIn: parent
-                            accessibleName: dialog.lang(11) !== "" ? dialog.lang(11) : "Times"
-                            minValue: 0
-                            maxValue: 255
-                            onEndInputSignal: dialog.onTimesEntered(textValue)
-                            function setText(t) {
-                                textValue = t
-                            }
-                        }
-                    }
-                    CheckBox {
-                        id: endlessBox
-                        objectName: "keyAssignEndless"
-                        anchors.verticalCenter: parent.verticalCenter
-                        textValue: dialog.lang(12)
-                        isSelect: true
-                        onBtnClick: function (i) { dialog.onEndlessClicked(isSelect) }
-                    }
-                }
-            }
+            texts: dialog.keyAssigmentLang
+            keyText: dialog.codes[0] === K.TYPE_FIRE ? dialog.keyText : ""
+            waiting: dialog.captureIndex === 0
+            rateText: dialog.fireRateText
+            onCaptureRequested: dialog.startFireCapture()
+            onRateMoved: function (x) { dialog.onRateMoved(x) }
+            onTimesEntered: function (text) { dialog.onTimesEntered(text) }
+            onEndlessClicked: function (wasTicked) { dialog.onEndlessClicked(wasTicked) }
         }
 
-        // Key combination: capture, then confirm.
-        Column {
+        KeyAssignComboPanel {
             y: 40
-            spacing: 16
+            width: content.width
             visible: dialog.category === K.TYPE_COMBO
-            KeyField {
-                objectName: "keyAssignCombo"
-                width: content.width
-                accessibleName: dialog.lang(9) !== "" ? dialog.lang(9) : "Click Input"
-                waiting: dialog.captureIndex === 1
-                shownText: dialog.comboText
-                promptText: dialog.lang(9)
-                onClicked: dialog.startComboCapture()
-            }
-            Row {
-                spacing: 16
-                DialogButton {
-                    objectName: "keyAssignComboOk"
-                    text: dialog.lang(57)
-                    accessibleName: dialog.lang(57) !== "" ? dialog.lang(57) : "OK"
-                    onClicked: dialog.confirmCombo()
-                }
-                DialogButton {
-                    objectName: "keyAssignComboCancel"
-                    text: dialog.lang(58)
-                    accessibleName: dialog.lang(58) !== "" ? dialog.lang(58) : "Cancel"
-                    onClicked: dialog.cancelCombo()
-                }
-            }
+            texts: dialog.keyAssigmentLang
+            waiting: dialog.captureIndex === 1
+            comboText: dialog.comboText
+            onCaptureRequested: dialog.startComboCapture()
+            onConfirmed: dialog.confirmCombo()
+            onCancelled: dialog.cancelCombo()
         }
 
-        // Macro: which macro and how it plays.
-        Column {
+        KeyAssignMacroPanel {
+            id: macroPanel
             y: 40
-            spacing: 12
             visible: dialog.category === K.TYPE_MACRO
-            Row {
-                spacing: 16
-                z: 2
-                DropDownList {
-                    id: macroDrop
-                    objectName: "keyAssignMacroList"
-                    width: 200
-                    accessibleName: dialog.lang(15) !== "" ? dialog.lang(15) : "Macro Function"
-                    mdItems: dialog.macroNames
-                    onValueChange: function (i) { dialog.chooseMacro(dialog.macroNames[i]) }
-                }
-                DialogButton {
-                    objectName: "keyAssignMacroEditor"
-                    width: 120
-                    text: dialog.lang(16)
-                    accessibleName: dialog.lang(16) !== "" ? dialog.lang(16) : "Macro Editor"
-                    onClicked: dialog.openMacroEditor()
-                }
-            }
-            Text {
-                text: dialog.lang(59)
-                color: Theme.colorGray3
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontNormalSize
-            }
-            Repeater {
-                model: 3
-                delegate: RadioButton {
-                    required property int modelData
-                    objectName: "keyAssignPlayMode" + modelData
-                    textValue: dialog.lang(K.playModeTexts[modelData])
-                    index: modelData
-                    isSelect: dialog.playMode === modelData
-                    onBtnClick: function (i) {
-                        dialog.choosePlayMode(i)
-                        isSelect = Qt.binding(function () { return dialog.playMode === modelData })
-                    }
-                }
-            }
+            texts: dialog.keyAssigmentLang
+            macroNames: dialog.macroNames
+            playMode: dialog.playMode
+            onMacroChosen: function (name) { dialog.chooseMacro(name) }
+            onPlayModeChosen: function (mode) { dialog.choosePlayMode(mode) }
+            onEditorRequested: dialog.openMacroEditor()
         }
-    }
-
-    component FieldRow: Row {
-        property alias label: labelText.text
-        spacing: 12
-        height: 28
-        Text {
-            id: labelText
-            width: 72
-            height: parent.height
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            color: Theme.colorGray3
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontNormalSize
-        }
-    }
-
-    // A field that shows a captured key text and starts capture when clicked.
-    component KeyField: Rectangle {
-        id: field
-        property string accessibleName
-        property bool waiting: false
-        property string shownText
-        property string promptText
-        signal clicked()
-        height: 28
-        radius: 3
-        color: Theme.colorBlack
-        border.color: waiting || fieldArea.containsMouse ? Theme.colorOrange : Theme.colorGray1
-        Text {
-            anchors.fill: parent
-            anchors.leftMargin: 10
-            anchors.rightMargin: 10
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            text: field.waiting ? (field.shownText !== "" ? field.shownText + " ..." : "...")
-                                : (field.shownText !== "" ? field.shownText : field.promptText)
-            color: field.shownText !== "" ? Theme.fontColor : Theme.colorGray2
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontNormalSize
-        }
-        MouseArea {
-            id: fieldArea
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: field.clicked()
-        }
-        Accessible.role: Accessible.Button
-        Accessible.name: accessibleName
-        Accessible.description: shownText
-        Accessible.onPressAction: field.clicked()
-    }
-
-    component DialogButton: Rectangle {
-        id: button
-        property alias text: buttonText.text
-        property string accessibleName
-        signal clicked()
-        width: 88
-        height: 25
-        radius: 3
-        color: buttonArea.containsMouse ? Theme.colorOrange : Theme.colorBlue
-        Text {
-            id: buttonText
-            anchors.centerIn: parent
-            color: Theme.fontColor
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontNormalSize
-        }
-        MouseArea {
-            id: buttonArea
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: button.clicked()
-        }
-        Accessible.role: Accessible.Button
-        Accessible.name: accessibleName
-        Accessible.onPressAction: button.clicked()
-    }
-
-    component IconButton: Image {
-        id: iconButton
-        property string icon
-        property string accessibleName
-        signal clicked()
-        source: root.imageUrl("index", icon + (iconArea.containsMouse ? "Hover.png" : ".png"))
-        MouseArea {
-            id: iconArea
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: iconButton.clicked()
-        }
-        Accessible.role: Accessible.Button
-        Accessible.name: accessibleName
-        Accessible.onPressAction: iconButton.clicked()
     }
 }

@@ -116,9 +116,7 @@ Rectangle {
 
     function lightControlFocus() {
         effectList.closeMenu()
-        inputR.closeFocus()
-        inputG.closeFocus()
-        inputB.closeFocus()
+        colorArea.closeFocus()
     }
 
     // --- effect and sliders ---
@@ -179,14 +177,14 @@ Rectangle {
 
     // Handle x for a colour, and the colour under a handle at x (its centre is x + 9).
     function handleXFor(color) {
-        return Rules.offsetOf(color, hueBar.width) + hueBar.x + 1 - handleWidth / 2
+        return Rules.offsetOf(color, colorArea.hueWidth) + colorArea.hueX + 1 - handleWidth / 2
     }
     function colorAtHandle(x) {
-        return Rules.colorAt(x + handleWidth / 2 - hueBar.x - 1, hueBar.width)
+        return Rules.colorAt(x + handleWidth / 2 - colorArea.hueX - 1, colorArea.hueWidth)
     }
     readonly property int handleWidth: 18
-    readonly property int handleMinX: hueBar.x - 8
-    readonly property int handleMaxX: hueBar.x + hueBar.width - 10
+    readonly property int handleMinX: colorArea.hueX - 8
+    readonly property int handleMaxX: colorArea.hueX + colorArea.hueWidth - 10
 
     function setColor(i, c) {
         var a = colorValues.slice()
@@ -203,10 +201,7 @@ Rectangle {
     }
 
     function showRgb(color) {
-        var c = Rules.rgbOf(color)
-        inputR.textValue = String(c[0])
-        inputG.textValue = String(c[1])
-        inputB.textValue = String(c[2])
+        colorArea.showRgb(color)
     }
 
     function selectColor(i) {
@@ -225,9 +220,8 @@ Rectangle {
     }
 
     // R, G or B entered: the block takes exactly that colour, also off the hue circle.
-    function applyRgb() {
-        var c = Rules.rgbHex(Rules.component(inputR.textValue, 0), Rules.component(inputG.textValue, 0),
-                             Rules.component(inputB.textValue, 0))
+    function applyRgb(r, g, b) {
+        var c = Rules.rgbHex(Rules.component(r, 0), Rules.component(g, 0), Rules.component(b, 0))
         setColor(selectIndex, c)
         placeHandle(selectIndex)
         showRgb(c)
@@ -249,7 +243,7 @@ Rectangle {
         font.bold: true
     }
 
-    IconButton {
+    LightIconButton {
         id: backButton
         objectName: "backButton"
         x: 204
@@ -268,7 +262,7 @@ Rectangle {
         y: 40
         width: parent.width
 
-        SliderRow {
+        LightSliderRow {
             id: speedRow
             objectName: "speedRow"
             visible: lightControl.speedRowVisible
@@ -276,7 +270,7 @@ Rectangle {
             value: lightControl.speed
             onChosen: function (v) { lightControl.setSpeed(v) }
         }
-        SliderRow {
+        LightSliderRow {
             id: brightnessRow
             objectName: "brightnessRow"
             visible: lightControl.brightnessRowVisible
@@ -287,152 +281,28 @@ Rectangle {
     }
 
     // Colour section, kept at the bottom of the panel.
-    Item {
+    LightColorArea {
         id: colorArea
         objectName: "colorArea"
         width: parent.width
-        height: 136
         anchors.bottom: parent.bottom
-
-        Text {
-            x: 12
-            y: 0
-            text: lightControl.lang(6)
-            color: Theme.colorGray3
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontNormalSize
-        }
-
-        Row {
-            x: 16
-            y: 24
-            spacing: 4
-            Repeater {
-                model: 12
-                delegate: ColorBlock {
-                    required property int index
-                    objectName: "colorBlock" + (index + 1)
-                    name: "Color " + (index + 1)
-                    blockColor: lightControl.colorValues[index]
-                    selected: lightControl.selectIndex === index
-                    visible: Rules.blockVisible(index + 1, {
-                        is571: root.is571, is571ColorBlock: lightControl.is571ColorBlock,
-                        dpiCount: dpiSettingMain.dpiCount, isColorful: root.isColorful,
-                        is55328: root.is55328, effect: lightControl.effect })
-                    onClicked: lightControl.selectColor(index)
-                }
-            }
-            ColorBlock {
-                objectName: "fixColorBlock"
-                name: "Fixed color"
-                blockColor: lightControl.colorValues[lightControl.fixedIndex]
-                selected: lightControl.selectIndex === lightControl.fixedIndex
-                visible: root.is571 && !lightControl.is571ColorBlock
-                onClicked: lightControl.selectColor(lightControl.fixedIndex)
-            }
-        }
-
-        Image {
-            id: hueBar
-            objectName: "hueBar"
-            x: 16
-            y: 76
-            width: 200
-            height: 10
-            source: root.imageUrl("lightControl", "hueBar.png")
-
-            // A click on the bar moves the selected handle there, as a drag and release would.
-            MouseArea {
-                anchors.fill: parent
-                anchors.topMargin: -4
-                anchors.bottomMargin: -4
-                onPressed: function (mouse) {
-                    lightControl.moveHandle(hueBar.x + mouse.x - lightControl.handleWidth / 2)
-                }
-                onReleased: lightControl.isSave = true
-            }
-
-            Accessible.role: Accessible.Slider
-            Accessible.name: "Hue"
-            Accessible.description: lightControl.selectedColor
-            // Value: the selected handle's place on the bar, 0 (left end) ... width - 2.
-            property int value: handlePlace
-            readonly property int handlePlace: lightControl.handleXs[lightControl.selectIndex]
-                                               - lightControl.handleMinX
-            property int minimumValue: 0
-            property int maximumValue: width - 2
-            property int stepSize: 1
-            onValueChanged: {
-                if (value !== handlePlace) {
-                    lightControl.moveHandle(lightControl.handleMinX + value)
-                    lightControl.isSave = true
-                    value = Qt.binding(function () { return handlePlace })
-                }
-            }
-        }
-
-        Repeater {
-            model: 13
-            delegate: Image {
-                id: handle
-                required property int index
-                objectName: index === lightControl.fixedIndex ? "hueHandleS" : "hueHandle" + (index + 1)
-                x: lightControl.handleXs[index]
-                y: hueBar.y - 20
-                width: lightControl.handleWidth
-                height: 24
-                source: root.imageUrl("lightControl", "handle.png")
-                visible: lightControl.selectIndex === index
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 1
-                    height: 15
-                    verticalAlignment: Text.AlignVCenter
-                    text: handle.index === lightControl.fixedIndex ? "S" : String(handle.index + 1)
-                    color: Theme.fontColor
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.fontMinSize
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    property real grab: 0
-                    onPressed: function (mouse) {
-                        grab = mapToItem(colorArea, mouse.x, 0).x - handle.x
-                    }
-                    onPositionChanged: function (mouse) {
-                        if (pressed)
-                            lightControl.moveHandle(mapToItem(colorArea, mouse.x, 0).x - grab)
-                    }
-                    onReleased: lightControl.isSave = true
-                }
-            }
-        }
-
-        Row {
-            x: 12
-            y: 100
-            spacing: 8
-            RgbInput { id: inputR; objectName: "inputR"; label: "R" }
-            RgbInput { id: inputG; objectName: "inputG"; label: "G" }
-            RgbInput { id: inputB; objectName: "inputB"; label: "B" }
-        }
-
-        // Covers the colours while the effect does not use them; takes every click.
-        Rectangle {
-            id: colorMask
-            objectName: "colorMask"
-            anchors.fill: parent
-            anchors.topMargin: 18
-            z: 10
-            color: "#b0000000"
-            visible: !lightControl.isColorDisplay
-            MouseArea {
-                anchors.fill: parent
-                acceptedButtons: Qt.AllButtons
-                hoverEnabled: true
-                onWheel: function (wheel) { wheel.accepted = true }
-            }
-        }
+        title: lightControl.lang(6)
+        colorValues: lightControl.colorValues
+        handleXs: lightControl.handleXs
+        selectIndex: lightControl.selectIndex
+        fixedIndex: lightControl.fixedIndex
+        handleWidth: lightControl.handleWidth
+        handleMinX: lightControl.handleMinX
+        isColorDisplay: lightControl.isColorDisplay
+        conditions: ({ is571: root.is571, is571ColorBlock: lightControl.is571ColorBlock,
+                       dpiCount: dpiSettingMain.dpiCount, isColorful: root.isColorful,
+                       is55328: root.is55328, effect: lightControl.effect })
+        hueBarImage: root.imageUrl("lightControl", "hueBar.png")
+        handleImage: root.imageUrl("lightControl", "handle.png")
+        onColorSelected: function (i) { lightControl.selectColor(i) }
+        onHandleMoved: function (x) { lightControl.moveHandle(x) }
+        onEdited: lightControl.isSave = true
+        onRgbEntered: function (r, g, b) { lightControl.applyRgb(r, g, b) }
     }
 
     // The effect list is declared last so its open list lies over the rows below it.
@@ -446,143 +316,5 @@ Rectangle {
         mdItems: effectModel
         accessibleName: lightControl.lang(0)
         onValueChange: function (index) { lightControl.selectEffect(index) }
-    }
-
-    component SliderRow: Item {
-        id: row
-        property string label
-        property int value
-        signal chosen(int value)
-        property alias slider: bar
-        width: 232
-        height: 44
-        Text {
-            x: 12
-            y: 2
-            text: row.label
-            color: Theme.colorGray3
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontNormalSize
-        }
-        SliderButton {
-            id: bar
-            objectName: row.objectName + "Slider"
-            x: 12
-            y: 22
-            width: 164
-            segment: 4
-            isScale: true
-            onValueChangeDelay: function (x) { row.chosen(bar.segmentValue) }
-
-            accessibleName: row.label
-            Accessible.description: readout.text
-        }
-        Text {
-            id: readout
-            objectName: row.objectName + "Readout"
-            anchors.right: parent.right
-            anchors.rightMargin: 12
-            anchors.verticalCenter: bar.verticalCenter
-            text: (row.value * 25) + "%"
-            color: Theme.fontColor
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontNormalSize
-        }
-    }
-
-    component ColorBlock: Rectangle {
-        id: block
-        property string name
-        property string blockColor
-        property bool selected: false
-        signal clicked()
-        width: 13
-        height: 13
-        radius: 2
-        color: blockColor
-        border.width: 1
-        border.color: (selected || blockArea.containsMouse) ? "#ffffff" : Theme.colorGray1
-        Accessible.role: Accessible.Button
-        Accessible.name: name
-        Accessible.description: blockColor
-        Accessible.onPressAction: block.clicked()
-        MouseArea {
-            id: blockArea
-            anchors.fill: parent
-            anchors.margins: -2
-            hoverEnabled: true
-            onClicked: block.clicked()
-        }
-    }
-
-    component RgbInput: Row {
-        id: rgb
-        property string label
-        property alias textValue: field.textValue
-        function closeFocus() { field.closeFocus() }
-        spacing: 4
-        Text {
-            height: 20
-            verticalAlignment: Text.AlignVCenter
-            text: rgb.label
-            color: Theme.colorGray3
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontNormalSize
-        }
-        RectInput {
-            id: field
-            objectName: rgb.objectName + "Field"
-            // The input itself is transparent: a field frame shows where to type.
-            Rectangle {
-                anchors.fill: parent
-                z: -1
-                radius: 2
-                color: Theme.colorGray0
-                border.color: field.activeFocus ? Theme.colorOrange : Theme.colorGray1
-            }
-            maxValue: 255
-            minValue: 0
-            textValue: "255"
-            accessibleName: rgb.label
-            onEndInputSignal: lightControl.applyRgb()
-        }
-    }
-
-    component IconButton: Image {
-        id: button
-        property url normal
-        property url hover
-        property string hint
-        signal clicked()
-        source: area.containsMouse ? hover : normal
-        Accessible.role: Accessible.Button
-        Accessible.onPressAction: button.clicked()
-        MouseArea {
-            id: area
-            anchors.fill: parent
-            anchors.margins: -4
-            hoverEnabled: true
-            onClicked: button.clicked()
-        }
-        // The label in the page's language, shown while the pointer rests on the icon.
-        Rectangle {
-            visible: area.containsMouse && button.hint !== ""
-            anchors.right: parent.right
-            anchors.top: parent.bottom
-            anchors.topMargin: 4
-            z: 20
-            width: hintText.width + 12
-            height: hintText.height + 6
-            radius: 3
-            color: Theme.colorGray1
-            Text {
-                id: hintText
-                anchors.centerIn: parent
-                text: button.hint
-                color: Theme.fontColor
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontMinSize
-            }
-        }
     }
 }
