@@ -1,8 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// The look of every page: colours, fonts and sizes. The root page's properties of the same names
-// follow these.
+// The look of every page: colours, fonts, sizes and pictures. The root page's properties of the
+// same names follow these.
 QtObject {
     readonly property color colorGray0: "#1a1a1a"
     readonly property color colorGray1: "#3c3c3c"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import "dpiRules.js" as Rules
 import ".."
@@ -140,8 +141,8 @@ Rectangle {
         objectName: "resetButton"
         x: 202
         y: 10
-        normal: root.imageUrl("dpiSetting", "reset.png")
-        hover: root.imageUrl("dpiSetting", "resetHover.png")
+        normal: Theme.imageUrl("dpiSetting", "reset.png")
+        hover: Theme.imageUrl("dpiSetting", "resetHover.png")
         hint: dpiSetting.lang(2, "")
         Accessible.name: "Reset"
         onClicked: dpiSetting.recover()

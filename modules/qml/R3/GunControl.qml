@@ -191,8 +191,8 @@ Item {
         width: parent.width
         dialog: gunControl
         title: gunControl.lang(0)
-        closeIcon: root.imageUrl("index", "keyAssignClose.png")
-        closeHoverIcon: root.imageUrl("index", "keyAssignCloseHover.png")
+        closeIcon: Theme.imageUrl("index", "keyAssignClose.png")
+        closeHoverIcon: Theme.imageUrl("index", "keyAssignCloseHover.png")
         onPressed: gunControl.gunControlFocus()
         onCloseClicked: gunControl.close()
     }

@@ -380,7 +380,7 @@ Item {
         width: parent.width
         dialog: dialog
         title: dialog.title()
-        iconFolder: root.imageUrl("index", "")
+        iconFolder: Theme.imageUrl("index", "")
         onBackClicked: dialog.back()
         onCloseClicked: dialog.close()
     }

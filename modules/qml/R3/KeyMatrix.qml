@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import "keyFunctions.js" as K
 import ".."
@@ -265,12 +266,14 @@ Item {
             model: keyMatrix.modKeys
             delegate: Item {
                 id: row
+                required property int index
+                required property string keyText
                 objectName: "keyRow" + index
                 width: parent.width
                 height: keyMatrix.rowHeight
-                visible: index < keyMatrix.rowCount
+                visible: row.index < keyMatrix.rowCount
                 readonly property int selection: (typeof mouseMain !== "undefined" && mouseMain) ? mouseMain.selectKey : -1
-                readonly property bool highlighted: selection === index || keyMatrix.hoverIndex === index
+                readonly property bool highlighted: selection === row.index || keyMatrix.hoverIndex === row.index
 
                 Text {
                     x: 4
@@ -278,7 +281,7 @@ Item {
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
-                    text: keyMatrix.rowName(index)
+                    text: keyMatrix.rowName(row.index)
                     color: row.highlighted ? Theme.fontColor : Theme.colorGray3
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontNormalSize
@@ -297,7 +300,7 @@ Item {
                         anchors.rightMargin: 8
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
-                        text: model.keyText
+                        text: row.keyText
                         color: Theme.fontColor
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.fontNormalSize
@@ -307,20 +310,20 @@ Item {
                     anchors.fill: parent
                     hoverEnabled: true
                     onEntered: {
-                        keyMatrix.hoverIndex = index
-                        keyMatrix.enterBtn(index)
+                        keyMatrix.hoverIndex = row.index
+                        keyMatrix.enterBtn(row.index)
                     }
                     onExited: {
-                        if (keyMatrix.hoverIndex === index)
+                        if (keyMatrix.hoverIndex === row.index)
                             keyMatrix.hoverIndex = -1
-                        keyMatrix.leaveBtn(index)
+                        keyMatrix.leaveBtn(row.index)
                     }
-                    onClicked: keyMatrix.clickRow(index)
+                    onClicked: keyMatrix.clickRow(row.index)
                 }
                 Accessible.role: Accessible.Button
-                Accessible.name: keyMatrix.rowName(index)
-                Accessible.description: model.keyText
-                Accessible.onPressAction: keyMatrix.clickRow(index)
+                Accessible.name: keyMatrix.rowName(row.index)
+                Accessible.description: row.keyText
+                Accessible.onPressAction: keyMatrix.clickRow(row.index)
             }
         }
     }

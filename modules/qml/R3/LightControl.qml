@@ -248,8 +248,8 @@ Rectangle {
         objectName: "backButton"
         x: 204
         y: 10
-        normal: root.imageUrl("lightControl", "back.png")
-        hover: root.imageUrl("lightControl", "backHover.png")
+        normal: Theme.imageUrl("lightControl", "back.png")
+        hover: Theme.imageUrl("lightControl", "backHover.png")
         hint: lightControl.lang(43)
         Accessible.name: "Back"
         onClicked: {
@@ -297,8 +297,8 @@ Rectangle {
         conditions: ({ is571: root.is571, is571ColorBlock: lightControl.is571ColorBlock,
                        dpiCount: dpiSettingMain.dpiCount, isColorful: root.isColorful,
                        is55328: root.is55328, effect: lightControl.effect })
-        hueBarImage: root.imageUrl("lightControl", "hueBar.png")
-        handleImage: root.imageUrl("lightControl", "handle.png")
+        hueBarImage: Theme.imageUrl("lightControl", "hueBar.png")
+        handleImage: Theme.imageUrl("lightControl", "handle.png")
         onColorSelected: function (i) { lightControl.selectColor(i) }
         onHandleMoved: function (x) { lightControl.moveHandle(x) }
         onEdited: lightControl.isSave = true

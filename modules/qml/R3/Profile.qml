@@ -1,6 +1,5 @@
 import QtQuick
 import "profileRules.js" as ProfileRules
-import "later.js" as Later
 import ".."
 
 // The named profiles: create, import, delete, export and rename them. The same rows are the
@@ -170,7 +169,7 @@ Item {
         if (row < 0)
             return
         editingRow = -1
-        renameRow(row, nameEditor.text)
+        renameRow(row, profileList.editedName)
     }
 
     function cancelRename() {
@@ -221,35 +220,12 @@ Item {
         }
     }
 
-    Rectangle {
+    ProfileTitleBar {
         width: parent.width
-        height: 40
-        color: Theme.colorBlack
-        Text {
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: profilePage.lang(0)
-            color: Theme.fontColor
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontMiddleSize
-        }
-        Image {
-            id: closeButton
-            objectName: "profileClose"
-            x: parent.width - 16 - width
-            anchors.verticalCenter: parent.verticalCenter
-            source: closeArea.containsMouse ? root.imageUrl("profile", "closeHover.png")
-                                            : root.imageUrl("profile", "close.png")
-            Accessible.role: Accessible.Button
-            Accessible.name: "Close"
-            Accessible.onPressAction: profilePage.close()
-            MouseArea {
-                id: closeArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: profilePage.close()
-            }
-        }
+        title: profilePage.lang(0)
+        closeIcon: Theme.imageUrl("profile", "close.png")
+        closeHoverIcon: Theme.imageUrl("profile", "closeHover.png")
+        onCloseClicked: profilePage.close()
     }
     Rectangle {
         y: 40
@@ -258,152 +234,38 @@ Item {
         color: Theme.colorOrange
     }
 
-    Rectangle {
-        id: listFrame
+    ProfileList {
+        id: profileList
         x: 16
         y: 52
         width: parent.width - 32
         height: 6 * 32 + 2
-        color: Theme.colorBlack
-        border.width: 1
-        border.color: Theme.colorGray1
-        Accessible.role: Accessible.List
-        Accessible.name: profilePage.lang(0)
-
-        Column {
-            x: 1
-            y: 1
-            width: parent.width - 2
-            Repeater {
-                model: profilePage.profileDataModel0
-                delegate: Item {
-                    id: rowItem
-                    objectName: "profileRow" + index
-                    required property int index
-                    required property string textValue
-                    required property int profileNumber
-                    readonly property bool selected: profilePage.currentIndex === index
-                    readonly property bool active: profilePage.profileNo === profileNumber
-                    readonly property bool editing: profilePage.editingRow === index
-                    width: parent ? parent.width : 0
-                    height: 32
-
-                    Accessible.role: Accessible.ListItem
-                    Accessible.name: textValue
-                    Accessible.description: active ? "active" : ""
-                    Accessible.selectable: true
-                    Accessible.selected: selected
-                    Accessible.onPressAction: profilePage.selectRow(index)
-
-                    Rectangle {
-                        anchors.fill: parent
-                        color: rowItem.selected ? Theme.colorGray1
-                                                : (rowArea.containsMouse ? "#262626" : "transparent")
-                    }
-                    Rectangle {
-                        width: 3
-                        height: parent.height
-                        color: Theme.colorOrange
-                        visible: rowItem.selected
-                    }
-                    Image {
-                        x: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        source: root.imageUrl("profile", "profileIcon.png")
-                    }
-                    Text {
-                        x: 36
-                        width: parent.width - 36 - 36
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: !rowItem.editing
-                        text: rowItem.textValue
-                        elide: Text.ElideRight
-                        color: rowItem.active ? Theme.colorOrange : Theme.fontColor
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.fontNormalSize
-                    }
-                    Image {
-                        x: parent.width - 12 - width
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: rowItem.active
-                        source: root.imageUrl("profile", "active.png")
-                    }
-                    MouseArea {
-                        id: rowArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        acceptedButtons: Qt.LeftButton | Qt.RightButton
-                        onPressed: function (mouse) {
-                            if (mouse.button === Qt.RightButton) {
-                                var p = mapToItem(profilePage, mouse.x, mouse.y)
-                                profilePage.openMenu(rowItem.index, p.x, p.y)
-                            } else if (!rowItem.editing) {
-                                profilePage.profileFocus()
-                                profilePage.selectRow(rowItem.index)
-                            }
-                        }
-                        onDoubleClicked: function (mouse) {
-                            if (mouse.button === Qt.LeftButton)
-                                profilePage.startRename(rowItem.index)
-                        }
-                    }
-                }
-            }
+        rows: profilePage.profileDataModel0
+        currentIndex: profilePage.currentIndex
+        profileNo: profilePage.profileNo
+        editingRow: profilePage.editingRow
+        title: profilePage.lang(0)
+        rowIcon: Theme.imageUrl("profile", "profileIcon.png")
+        activeIcon: Theme.imageUrl("profile", "active.png")
+        onRowPressed: function (row) {
+            profilePage.profileFocus()
+            profilePage.selectRow(row)
         }
-
-        // In-place name editor, laid over the row being renamed.
-        Rectangle {
-            x: 33
-            y: 1 + Math.max(0, profilePage.editingRow) * 32 + 4
-            width: parent.width - 33 - 36
-            height: 24
-            visible: profilePage.editingRow >= 0
-            color: Theme.colorGray0
-            border.width: 1
-            border.color: Theme.colorOrange
-            TextInput {
-                id: nameEditor
-                objectName: "profileNameEditor"
-                anchors.fill: parent
-                anchors.leftMargin: 4
-                anchors.rightMargin: 4
-                verticalAlignment: TextInput.AlignVCenter
-                clip: true
-                color: Theme.fontColor
-                selectionColor: Theme.colorOrange
-                selectedTextColor: Theme.fontColor
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontNormalSize
-                selectByMouse: true
-                Keys.onReturnPressed: profilePage.endRename()
-                Keys.onEnterPressed: profilePage.endRename()
-                Keys.onEscapePressed: profilePage.cancelRename()
-                onActiveFocusChanged: if (!activeFocus) profilePage.endRename()
-                Accessible.role: Accessible.EditableText
-                Accessible.name: "Profile name"
-            }
+        onRowChosen: function (row) { profilePage.selectRow(row) }
+        onMenuRequested: function (row, px, py) {
+            profilePage.openMenu(row, profileList.x + px, profileList.y + py)
         }
+        onRenameRequested: function (row) { profilePage.startRename(row) }
+        onRenameEnded: profilePage.endRename()
+        onRenameCancelled: profilePage.cancelRename()
     }
 
-    Connections {
-        target: profilePage
-        function onEditingRowChanged() {
-            if (profilePage.editingRow < 0) {
-                nameEditor.focus = false
-                return
-            }
-            nameEditor.text = profilePage.profileDataModel0.get(profilePage.editingRow).textValue
-            nameEditor.forceActiveFocus()
-            nameEditor.selectAll()
-        }
-    }
-
-    TextButton {
+    ProfileTextButton {
         objectName: "profileAutomatic"
         x: 16
-        y: listFrame.y + listFrame.height + 12
+        y: profileList.y + profileList.height + 12
         width: 150
-        textValue: autoProfilesText
+        textValue: profilePage.autoProfilesText
         onClicked: {
             profilePage.profileFocus()
             profilePage.openAutoProfiles()
@@ -411,9 +273,9 @@ Item {
     }
     Row {
         x: parent.width - 16 - width
-        y: listFrame.y + listFrame.height + 12
+        y: profileList.y + profileList.height + 12
         spacing: 12
-        TextButton {
+        ProfileTextButton {
             objectName: "profileNew"
             textValue: profilePage.lang(1)
             onClicked: {
@@ -421,7 +283,7 @@ Item {
                 profilePage.newProfile()
             }
         }
-        TextButton {
+        ProfileTextButton {
             objectName: "profileImport"
             textValue: profilePage.lang(2)
             onClicked: {
@@ -431,90 +293,14 @@ Item {
         }
     }
 
-    Rectangle {
+    ProfileMenu {
         id: contextMenu
         objectName: "profileMenu"
         visible: false
-        width: 96
-        height: menuColumn.height + 2
         z: 10
-        color: Theme.colorBlack
-        border.width: 1
-        border.color: Theme.colorGray1
-        Accessible.role: Accessible.PopupMenu
-        Accessible.name: "Profile menu"
-        Column {
-            id: menuColumn
-            x: 1
-            y: 1
-            MenuEntry {
-                objectName: "profileMenuDelete"
-                textValue: profilePage.lang(3)
-                onTriggered: profilePage.deleteProfile()
-            }
-            MenuEntry {
-                objectName: "profileMenuExport"
-                textValue: profilePage.lang(4)
-                onTriggered: profilePage.exportProfile()
-            }
-        }
-    }
-
-    component TextButton: Rectangle {
-        id: button
-        property string textValue
-        signal clicked()
-        width: 80
-        height: 24
-        radius: 2
-        color: buttonArea.containsMouse ? Theme.colorOrange : Theme.colorBlue
-        Accessible.role: Accessible.Button
-        Accessible.name: textValue
-        // Deferred: a press that opens a modal file dialog must not keep the assistive
-        // technology's call waiting until the dialog closes.
-        Accessible.onPressAction: Later.later(button.clicked)
-        Text {
-            anchors.centerIn: parent
-            text: button.textValue
-            color: Theme.fontColor
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontNormalSize
-        }
-        MouseArea {
-            id: buttonArea
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: button.clicked()
-        }
-    }
-
-    component MenuEntry: Rectangle {
-        id: entry
-        property string textValue
-        signal triggered()
-        width: 94
-        height: 24
-        color: entryArea.containsMouse ? Theme.colorOrange : "transparent"
-        Accessible.role: Accessible.MenuItem
-        Accessible.name: textValue
-        Accessible.onPressAction: Later.later(entry.activate)
-        function activate() {
-            contextMenu.visible = false
-            triggered()
-        }
-        Text {
-            x: 12
-            anchors.verticalCenter: parent.verticalCenter
-            text: entry.textValue
-            color: Theme.fontColor
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontNormalSize
-        }
-        MouseArea {
-            id: entryArea
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: entry.activate()
-        }
+        deleteText: profilePage.lang(3)
+        exportText: profilePage.lang(4)
+        onDeleteChosen: profilePage.deleteProfile()
+        onExportChosen: profilePage.exportProfile()
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import "systemRules.js" as SystemRules
 import ".."
@@ -158,8 +159,8 @@ Item {
             x: parent.width - 16 - width
             anchors.verticalCenter: parent.verticalCenter
             accessibleName: "Close"
-            normal: root.imageUrl("mouseRate", "close.png")
-            hover: root.imageUrl("mouseRate", "closeHover.png")
+            normal: Theme.imageUrl("mouseRate", "close.png")
+            hover: Theme.imageUrl("mouseRate", "closeHover.png")
             onClicked: dialog.close()
         }
         ImageButton {
@@ -168,8 +169,8 @@ Item {
             x: closeButton.x - 8 - width
             anchors.verticalCenter: parent.verticalCenter
             accessibleName: "Reset"
-            normal: root.imageUrl("mouseRate", "reset.png")
-            hover: root.imageUrl("mouseRate", "resetHover.png")
+            normal: Theme.imageUrl("mouseRate", "reset.png")
+            hover: Theme.imageUrl("mouseRate", "resetHover.png")
             onClicked: dialog.init(true, true)
         }
     }
