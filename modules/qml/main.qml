@@ -70,6 +70,7 @@ Item {
     property GunControl gunControlMain: null
     property SystemSetting systemSettingMain: null
     property ResetDialog resetDialog: null
+    property AutoProfiles autoProfilesMain: null
     function keyAssignment() {
         if (root.keyAssigmentMain)
             return root.keyAssigmentMain
@@ -139,7 +140,7 @@ Item {
     // The made dialogs, for what concerns every one of them.
     function madeDialogs() {
         var all = [root.keyAssigmentMain, root.macroEditorMain, root.gunControlMain, profileMain,
-                   root.systemSettingMain, root.resetDialog, autoProfilesMain.item as Item]
+                   root.systemSettingMain, root.resetDialog, root.autoProfilesMain]
         var made = new Array()
         for (var i = 0; i < all.length; ++i)
             if (all[i])
@@ -373,8 +374,13 @@ Item {
     }
     // The automatic profiles' dialog, made when first opened (the tray menu, the profile dialog).
     function openAutoProfiles() {
-        autoProfilesMain.active = true
-        showDialog(autoProfilesMain.item)
+        if (!root.autoProfilesMain) {
+            root.autoProfilesMain = Dialogs.make(autoProfilesComponent, root, "autoProfilesMain", 60, {
+                page: root, profileModel: profileMain.profileDataModel0,
+                currentProfile: Qt.binding(function () { return root.currentProfileNo })
+            })
+        }
+        showDialog(root.autoProfilesMain)
     }
     // A press on the mask takes the input focus from the dialogs.
     function dialogsFocus() {
@@ -701,16 +707,9 @@ Item {
         onClosed: profileList.closeMenu()
         onOpenAutoProfiles: root.openAutoProfiles()
     }
-    Loader {
-        id: autoProfilesMain
-        objectName: "autoProfilesMain"
-        z: 60
-        active: false
-        sourceComponent: AutoProfiles {
-            page: root
-            profileModel: profileMain.profileDataModel0
-            currentProfile: root.currentProfileNo
-        }
+    Component {
+        id: autoProfilesComponent
+        AutoProfiles {}
     }
     Component {
         id: systemSettingComponent
