@@ -75,8 +75,11 @@ Item {
         if (root.keyAssigmentMain)
             return root.keyAssigmentMain
         var d = Dialogs.make(keyAssigmentComponent, root, "keyAssigmentMain", 50,
-                             { keyAssigmentLang: dialogLang.keyAssigment })
+                             { keyAssigmentLang: dialogLang.keyAssigment, keyList: keyMatrixMain,
+                               keyNames: _KeyCodeString,
+                               isGun: Qt.binding(function () { return root.isGun }) })
         root.keyAssigmentMain = d
+        root.msg_KB.connect(d.takeKey)
         d.closed.connect(function () { mouseMain.selectKey = -1 })
         d.openMacroEditor.connect(function () { root.showDialog(root.macroEditor()) })
         // The macro editor keeps the stored name list as it shows it.
@@ -109,8 +112,9 @@ Item {
         if (root.gunControlMain)
             return root.gunControlMain
         var d = Dialogs.make(gunControlComponent, root, "gunControlMain", 50,
-                             { gunControlLang: dialogLang.gunControl })
+                             { gunControlLang: dialogLang.gunControl, keyList: keyMatrixMain })
         root.gunControlMain = d
+        d.sending.connect(function (active) { root.controlUIEnable(!active) })
         d.init()
         return d
     }
@@ -539,6 +543,10 @@ Item {
         LightControl {
             id: lightControlMain
             objectName: "lightControlMain"
+            isColorful: root.isColorful
+            is55328: root.is55328
+            is571: root.is571
+            dpiCount: dpiSettingMain.dpiCount
         }
     }
 

@@ -36,7 +36,12 @@ Item {
     // Something changed since the mouse was last sent the slots.
     property bool isSave: false
 
+    // The key list, sent with the guns (it carries the slot guns' fire periods); the page sets it.
+    required property KeyMatrix keyList
+
     signal closed()
+    // The slots and keys are being sent: the page holds input meanwhile.
+    signal sending(bool active)
 
     function lang(i) {
         var t = gunControlLang ? gunControlLang[i] : undefined
@@ -81,11 +86,11 @@ Item {
         if (!isSave)
             return
         isSave = false
-        root.controlUIEnable(false)
+        sending(true)
         for (var k = 0; k < 3; ++k)
             sendData(k)
-        keyMatrixMain.sendStored()
-        root.controlUIEnable(true)
+        gunControl.keyList.sendStored()
+        sending(false)
     }
 
     // Its lifted lists do not stay behind when the editor is dragged.

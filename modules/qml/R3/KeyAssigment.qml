@@ -1,4 +1,5 @@
 import QtQuick
+import "../basic"
 import "keyFunctions.js" as K
 import ".."
 
@@ -25,6 +26,12 @@ Item {
         "New", "Cut", "Copy", "Paste", "Save", "Print", "Find", "Redo", "Undo", "Select all",
         "Key", "OK", "Cancel", "Play Mode"
     ]
+
+    // The key list whose entries the dialog edits, the key names, and whether the mouse has the
+    // gun functions (the page sets these).
+    required property KeyMatrix keyList
+    required property KeyCodeString keyNames
+    required property bool isGun
 
     // Button being edited and the dialog's copy of its entry.
     property int keyIndex: -1
@@ -60,7 +67,7 @@ Item {
         return K.text(keyAssigmentLang, i)
     }
     function keyName(code) {
-        return (typeof _KeyCodeString !== "undefined" && _KeyCodeString) ? _KeyCodeString.keycodeTostr(code) : ""
+        return dialog.keyNames ? dialog.keyNames.keycodeTostr(code) : ""
     }
     function profileMacroName(slot) {
         var v = ui_View.getData("mouseMacroKey/" + slot, false)
@@ -101,7 +108,7 @@ Item {
     }
 
     function keyMatrix() {
-        return (typeof keyMatrixMain !== "undefined" && keyMatrixMain) ? keyMatrixMain : null
+        return dialog.keyList
     }
 
     function show(index) {
@@ -131,7 +138,7 @@ Item {
         captureIndex = -1
         codes = c.slice()
         keyText = label
-        category = K.categoryOf(c[0]) && (c[0] !== K.TYPE_GUN || root.isGun) ? c[0] : K.TYPE_MOUSE
+        category = K.categoryOf(c[0]) && (c[0] !== K.TYPE_GUN || dialog.isGun) ? c[0] : K.TYPE_MOUSE
         if (c[0] === K.TYPE_FIRE) {
             setFireRate(Math.max(1, c[2]))
             setFireTimes(c[3])
@@ -254,13 +261,10 @@ Item {
         }
     }
 
-    Connections {
-        target: (typeof root !== "undefined") ? root : null
-        ignoreUnknownSignals: true
-        function onMsg_KB(isDown, usbCode) {
-            if (dialog.captureIndex >= 0)
-                dialog.detectKeyboard(isDown, usbCode, dialog.captureIndex)
-        }
+    // The page's key events.
+    function takeKey(isDown, usbCode) {
+        if (captureIndex >= 0)
+            detectKeyboard(isDown, usbCode, captureIndex)
     }
 
     // Macro function.
@@ -350,8 +354,6 @@ Item {
             }
         }
         visible = false
-        if (typeof mouseMain !== "undefined" && mouseMain)
-            mouseMain.selectKey = -1
         closed()
     }
 
@@ -391,7 +393,7 @@ Item {
         width: 180
         height: parent.height - y - 12
         category: dialog.category
-        isGun: root.isGun
+        isGun: dialog.isGun
         texts: dialog.keyAssigmentLang
         onChosen: function (type) {
             dialog.captureIndex = -1

@@ -12,6 +12,13 @@ Rectangle {
     radius: 4
     border.color: Theme.colorGray1
 
+    // The mouse's model, and the DPI stages in use (the colour blocks follow them); the page
+    // sets these.
+    required property bool isColorful
+    required property bool is55328
+    required property bool is571
+    required property int dpiCount
+
     property bool isSave: false
     // false masks the colour area (the effect ignores the colours).
     property bool isColorDisplay: true
@@ -46,7 +53,7 @@ Rectangle {
     }
 
     function buildEffects() {
-        var names = Rules.effectNames(lightControlLang, root.isColorful, root.is55328, root.is571)
+        var names = Rules.effectNames(lightControlLang, lightControl.isColorful, lightControl.is55328, lightControl.is571)
         effectModel.clear()
         for (var i = 0; i < names.length; ++i)
             effectModel.append({ "textValue": names[i] })
@@ -70,7 +77,7 @@ Rectangle {
         var cv = ui_View.getDataList("mouse/colorValue", isRecovery)
         for (var k = 0; k < 12; ++k)
             setColor(k, Rules.colorFromList(cv, k, Rules.factoryColors[k]))
-        if (!root.is571 || is571ColorBlock)
+        if (!lightControl.is571 || is571ColorBlock)
             selectColor(0)
         else
             placeHandle(0)
@@ -78,7 +85,7 @@ Rectangle {
         var fc = ui_View.getDataList("mouse/fixColor", isRecovery)
         setColor(fixedIndex, Rules.colorFromList(fc, 0, Rules.factoryFixColor))
         placeHandle(fixedIndex)
-        if (root.is571 && Rules.isSingleColor571(effect))
+        if (lightControl.is571 && Rules.isSingleColor571(effect))
             selectColor(fixedIndex)
 
         if (isSendData)
@@ -96,7 +103,7 @@ Rectangle {
             list = list.concat(Rules.rgbOf(colorValues[k]))
         var fix = Rules.rgbOf(colorValues[fixedIndex])
         // These models take the eighth colour only with entry 4.
-        if (root.is55328 && effect !== 4)
+        if (lightControl.is55328 && effect !== 4)
             list[21] = list[22] = list[23] = 0
         if (step === 0 || step === 2) {
             ui_View.setDataList("mouse/colorValue", list)
@@ -107,8 +114,8 @@ Rectangle {
             if (step === 0 || step === 1)
                 ui_View.mouseSetRGBEffect(effect, speed, brightness)
             if (step === 0 || step === 2) {
-                ui_View.mouseSetRGBColor(root.isColorful ? 0 : 1, list)
-                if (root.is571)
+                ui_View.mouseSetRGBColor(lightControl.isColorful ? 0 : 1, list)
+                if (lightControl.is571)
                     ui_View.mouseSetFixColor(fix)
             }
         }
@@ -131,7 +138,7 @@ Rectangle {
     }
 
     function applyState(entry, onSelection) {
-        var s = Rules.panelState(entry, root.is55328, root.is571, onSelection)
+        var s = Rules.panelState(entry, lightControl.is55328, lightControl.is571, onSelection)
         if (s.speedRow !== null)
             speedRowVisible = s.speedRow
         if (s.brightnessRow !== null)
@@ -294,9 +301,9 @@ Rectangle {
         handleWidth: lightControl.handleWidth
         handleMinX: lightControl.handleMinX
         isColorDisplay: lightControl.isColorDisplay
-        conditions: ({ is571: root.is571, is571ColorBlock: lightControl.is571ColorBlock,
-                       dpiCount: dpiSettingMain.dpiCount, isColorful: root.isColorful,
-                       is55328: root.is55328, effect: lightControl.effect })
+        conditions: ({ is571: lightControl.is571, is571ColorBlock: lightControl.is571ColorBlock,
+                       dpiCount: lightControl.dpiCount, isColorful: lightControl.isColorful,
+                       is55328: lightControl.is55328, effect: lightControl.effect })
         hueBarImage: Theme.imageUrl("lightControl", "hueBar.png")
         handleImage: Theme.imageUrl("lightControl", "handle.png")
         onColorSelected: function (i) { lightControl.selectColor(i) }
