@@ -237,19 +237,7 @@ Item {
             // without waiting for that work.
             stage = ui_View.mouseGetCurrentDPI()
 
-            mainLang = ui_View.getLangStrings("main", language)
-            keyMatrixMain.keyMatrixLang = ui_View.getLangStrings("keyMatrix", language)
-            dpiSettingMain.dpiSettingLang = ui_View.getLangStrings("dpiSetting", language)
-            lightControlMain.lightControlLang = ui_View.getLangStrings("lightControl", language)
-            profileMain.profileLang = ui_View.getLangStrings("profile", language)
-            var dialogs = {}
-            for (var name of ["keyAssigment", "macroEditor", "systemSetting", "gunControl"])
-                dialogs[name] = ui_View.getLangStrings(name, language)
-            dialogLang = dialogs
-            _KeyCodeString.keyCodeStr = ui_View.getLangStrings("keyCode", language)
-            // Asking for "other" also sets the texts of the DPI-switch notices.
-            ui_View.getLangStrings("other", language)
-
+            readTexts()
             profileMain.init()
             currentProfileNo = toInt(ui_View.getGlobalData("mouse/profileNo"), 0, 5, 0)
             ui_View.setCurrentProfile(currentProfileNo)
@@ -265,6 +253,22 @@ Item {
             stage = ui_View.mouseGetCurrentDPI()
         }
         currentDPIStage = stageIndex(stage, currentDPIStage)
+    }
+
+    // The texts of the page, its panels and dialogs in the chosen language.
+    function readTexts() {
+        mainLang = ui_View.getLangStrings("main", language)
+        keyMatrixMain.keyMatrixLang = ui_View.getLangStrings("keyMatrix", language)
+        dpiSettingMain.dpiSettingLang = ui_View.getLangStrings("dpiSetting", language)
+        lightControlMain.lightControlLang = ui_View.getLangStrings("lightControl", language)
+        profileMain.profileLang = ui_View.getLangStrings("profile", language)
+        var dialogs = {}
+        for (var name of ["keyAssigment", "macroEditor", "systemSetting", "gunControl"])
+            dialogs[name] = ui_View.getLangStrings(name, language)
+        dialogLang = dialogs
+        _KeyCodeString.keyCodeStr = ui_View.getLangStrings("keyCode", language)
+        // Asking for "other" also sets the texts of the DPI-switch notices.
+        ui_View.getLangStrings("other", language)
     }
 
     // A stage number 1 ... 8 from the mouse as a 0-based index; anything else keeps the old one.
