@@ -480,6 +480,8 @@ Item {
         KeyMatrix {
             id: keyMatrixMain
             objectName: "keyMatrixMain"
+            mousePicture: mouseMain
+            page: root
             onEnterBtn: function (index) { mouseMain.selectKey = index }
             onLeaveBtn: function (index) {
                 if (!(root.keyAssigmentMain && root.keyAssigmentMain.visible))

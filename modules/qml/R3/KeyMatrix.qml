@@ -16,10 +16,16 @@ Item {
     readonly property int listTop: 36
     readonly property int rowHeight: 30
     // Rows shown: the mouse's button count, at most the eight rows the picture has.
-    readonly property int rowCount: Math.max(0, Math.min(8, (typeof mouseMain !== "undefined" && mouseMain)
-                                                         ? mouseMain.keyCount : 8))
+    readonly property int rowCount: Math.max(0, Math.min(8, mousePicture ? mousePicture.keyCount : 8))
     // Row under the pointer (-1 none), for the row's own highlight.
     property int hoverIndex: -1
+
+    // What the page hands in: the mouse picture (button count, selected button) and the page,
+    // which labels a table entry (keyLabel(entry)), puts a macro in its slot (sendMacro(slot,
+    // name)) and tells the gun of fire mode 0-2 (slotGun(i)). Without them (a list on its own)
+    // labels are empty, no macro is sent and the periods come from the stores.
+    property var mousePicture: null
+    property var page: null
 
     // The key table, which sends itself to the mouse.
     component KeyTable: ListModel {
@@ -53,9 +59,7 @@ Item {
     }
 
     function labelOf(c) {
-        if (typeof root !== "undefined" && root && typeof root.keyLabel === "function")
-            return root.keyLabel(c)
-        return ""
+        return page ? page.keyLabel(c) : ""
     }
     function entryData(c) {
         return { keyCode0: c[0], keyCode1: c[1], keyCode2: c[2], keyCode3: c[3], keyText: labelOf(c) }
@@ -96,12 +100,12 @@ Item {
     // The macro slots of the buttons that carry a macro get the macros this profile binds
     // there: a profile change or reset must not leave another profile's macro playing.
     function sendMacros() {
-        if (typeof root === "undefined" || !root || typeof root.sendMacro !== "function")
+        if (!page)
             return
         for (var k = 0; k < modKeys.count; ++k) {
             var e = modKeys.get(k)
             if (e.keyCode0 === K.TYPE_MACRO)
-                root.sendMacro(e.keyCode2, e.keyText)
+                page.sendMacro(e.keyCode2, e.keyText)
         }
     }
 
@@ -124,8 +128,8 @@ Item {
     }
     function gunPeriod(i) {
         var period
-        if (typeof root !== "undefined" && root && typeof root.slotGun === "function") {
-            var gun = root.slotGun(i)
+        if (page) {
+            var gun = page.slotGun(i)
             period = gun ? gun.gunPeriod : undefined
         } else {
             var record = ui_View.getGunData(gunRecordName(i))
@@ -147,11 +151,11 @@ Item {
     }
 
     function selectedKey() {
-        return (typeof mouseMain !== "undefined" && mouseMain) ? mouseMain.selectKey : -1
+        return mousePicture ? mousePicture.selectKey : -1
     }
     function setSelectedKey(k) {
-        if (typeof mouseMain !== "undefined" && mouseMain)
-            mouseMain.selectKey = k
+        if (mousePicture)
+            mousePicture.selectKey = k
     }
 
     // True when the selected button is the only one that clicks left: it must not be reassigned.
@@ -189,8 +193,8 @@ Item {
     }
     // A macro assignment needs the macro in the mouse's slot and its name in the profile.
     function bindMacro(slot, name) {
-        if (typeof root !== "undefined" && root && typeof root.sendMacro === "function")
-            root.sendMacro(slot, name)
+        if (page)
+            page.sendMacro(slot, name)
         ui_View.setData("mouseMacroKey/" + slot, name)
     }
 
@@ -272,7 +276,7 @@ Item {
                 width: parent.width
                 height: keyMatrix.rowHeight
                 visible: row.index < keyMatrix.rowCount
-                readonly property int selection: (typeof mouseMain !== "undefined" && mouseMain) ? mouseMain.selectKey : -1
+                readonly property int selection: keyMatrix.mousePicture ? keyMatrix.mousePicture.selectKey : -1
                 readonly property bool highlighted: selection === row.index || keyMatrix.hoverIndex === row.index
 
                 Text {
