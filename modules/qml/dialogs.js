@@ -22,18 +22,7 @@ function make(component, page, name, z, values) {
 // The macro names the macro editor shows: the stored list without its unusable names, each
 // once, at most 100 (the editor writes back the list it shows).
 function macroNames(view) {
-    var stored = view.getNameList(0)
-    var list = []
-    for (var i = 0; stored && i < stored.length; ++i)
-        list.push(String(stored[i]))
-    if (list.length === 2 && list[1] === "loadervintor")
-        list.pop()
-    var out = []
-    for (var j = 0; j < list.length && out.length < 100; ++j) {
-        if (out.indexOf(list[j]) < 0 && M.isUsableName(list[j]))
-            out.push(list[j])
-    }
-    return out
+    return M.storedNames(view.getNameList(0))
 }
 
 // The gun of slot k (0, 1, 2) as the gun editor holds it: the slots' rows from the global
