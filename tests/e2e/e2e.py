@@ -38,10 +38,21 @@ def check(condition, message):
         raise CaseFailed(message)
 
 
+def vanished(error):
+    """Whether an accessibility call failed because its object went away meanwhile (a dialog
+    closing while its nodes are read): the tree is read again, as a person would look again."""
+    return type(error).__name__ == "GError" and "No such object path" in str(error)
+
+
 def wait_until(predicate, timeout, step=0.05):
     end = time.monotonic() + timeout
     while True:
-        value = predicate()
+        try:
+            value = predicate()
+        except Exception as e:
+            if not vanished(e) or time.monotonic() > end:
+                raise
+            value = None
         if value or time.monotonic() > end:
             return value
         time.sleep(step)
