@@ -575,24 +575,43 @@ def run_cases(cases, session_class=None, start_display=True):
     parser.add_argument("--screenshot", help="save a screenshot of the screen at the end")
     parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
-    # A case stuck in a blocking call shows where, instead of ending silently at CTest's limit.
-    faulthandler.dump_traceback_later(100, exit=True)
+    for attempt in (1, 2):
+        # A case stuck in a blocking call shows where, instead of ending silently at CTest's limit.
+        faulthandler.dump_traceback_later(100, exit=True)
+        status, stderr = _run_case(cases[args.case], args, session_class, start_display)
+        if status == 0 or attempt == 2 or not sanitizer_tracer_crashed(stderr):
+            return status
+        # LeakSanitizer's own tracer can crash in the leak check after the program has ended
+        # cleanly: the check did not run, nothing was found. Said loudly, and the case once more.
+        print("*** e2e: LeakSanitizer's tracer crashed in the program's exit leak check (a fault"
+              " of the sanitizer, not a leak report); the case runs once more")
+    return status
+
+
+def sanitizer_tracer_crashed(stderr):
+    return ("Tracer caught signal" in stderr
+            and "LeakSanitizer has encountered a fatal error" in stderr)
+
+
+def _run_case(case, args, session_class, start_display):
+    """One run of a case in a fresh session: (exit status, the program's standard error)."""
     s = (session_class or Session)(args.build)
     try:
         if start_display:
             s.start_display()
-        cases[args.case](s)
+        case(s)
         if args.screenshot:
             s.screenshot(args.screenshot)
     except CaseFailed as e:
         print(f"FAILED {args.case}: {e}")
-        if os.path.exists(s.stderr_path):
-            print("--- program stderr ---\n" + s.stderr())
-        return 1
+        stderr = s.stderr() if os.path.exists(s.stderr_path) else ""
+        if stderr:
+            print("--- program stderr ---\n" + stderr)
+        return 1, stderr
     finally:
         s.close()
     print(f"passed {args.case}")
-    return 0
+    return 0, ""
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
-from e2e import CaseFailed, check, wait_until  # noqa: E402
+from e2e import CaseFailed, check, vanished, wait_until  # noqa: E402
 
 pyatspi = None  # imported once the private bus exists: it connects at import time
 
@@ -127,6 +127,14 @@ class PageSession(e2e.Session):
             n = stack.pop()
             if n is None:
                 continue
+            try:
+                n.getRoleName()
+            except Exception as e:
+                # A child the tree still lists whose object is gone (a dialog closed meanwhile,
+                # its children announced late or not at all): it is not on screen any more.
+                if vanished(e):
+                    continue
+                raise
             yield n
             try:
                 stack.extend(reversed([n.getChildAtIndex(i) for i in range(n.childCount)]))
