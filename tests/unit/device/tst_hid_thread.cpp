@@ -10,6 +10,7 @@
 #include <QMetaMethod>
 #include <QFileInfo>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -853,14 +854,21 @@ private slots:
             QMutexLocker guard(&lock);
             pauses << ms;
         });
+        // The loop writes to pauses: it ends before pauses does, whichever way the test ends.
+        const auto endLoop = qScopeGuard([this] {
+            hid->stopNotify();
+            hid->waitNotifyFinished();
+        });
         emu::control("fail 0 read 8");
         hid->startNotify(0);
-        QTRY_COMPARE(openHandles(1), 1);
         const auto pauseCount = [&] {
             QMutexLocker guard(&lock);
             return pauses.size();
         };
         QTRY_COMPARE(pauseCount(), 8);
+        // While reads fail the interface is closed and reopened in turn; once they work it stays
+        // open, and only then can the switch below reach the loop.
+        QTRY_COMPARE(openHandles(1), 1);
         emu::control("dpi 0 4");
         QTRY_COMPARE_WITH_TIMEOUT(owner.stages, QList<int>{4}, 3000);
         hid->stopNotify();
