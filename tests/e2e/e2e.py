@@ -41,8 +41,8 @@ def check(condition, message):
 def vanished(error):
     """Whether an accessibility call failed because its object went away meanwhile (a dialog
     closing while its nodes are read): the tree is read again, as a person would look again."""
-    # GLib's error class is named "Error" (GLib.GError is the same class).
-    return type(error).__name__ in ("Error", "GError") and "No such object path" in str(error)
+    # GLib's error class is named Error (GLib.GError is the same class).
+    return type(error).__name__ == "Error" and "No such object path" in str(error)
 
 
 def wait_until(predicate, timeout, step=0.05):
