@@ -344,73 +344,91 @@ bool Hid_Thread::claim(const char *failureMessage)
     return false;
 }
 
-void Hid_Thread::fillBlock(uchar code, std::initializer_list<uchar> params)
+void Hid_Thread::fillBlock(const commands::Command &c, const uchar *args, uchar profileNumber)
 {
     std::memset(featureReport, 0, sizeof featureReport);
-    featureReport[1] = code;
-    int i = 2;
-    for (uchar p : params)
-        featureReport[i++] = p;
-    featureReport[8] = hidCS(featureReport + 1);
-    traceCommand = WireTrace::commandName(owner && owner->icType() == QLatin1String("560"), code);
-}
-
-void Hid_Thread::setCommand(const char *failureMessage, uchar code,
-                            std::initializer_list<uchar> params, Settle settle,
-                            const uchar *payload, int payloadLength, int dataLength)
-{
-    lastTransferOk = false;
-    if (!claim(failureMessage))
-        return;
-    fillBlock(code, params);
-    if (payload) {
-        std::memcpy(dataBuffer, payload, size_t(payloadLength));
-        std::memset(dataBuffer + payloadLength, 0, size_t(dataLength - payloadLength));
+    featureReport[1] = c.code;
+    for (std::size_t i = 0; i < c.params.size(); ++i) {
+        const commands::Param p = c.params[i];
+        uchar value = 0;
+        switch (p.kind) {
+        case commands::Param::Zero: break;
+        case commands::Param::Arg: value = args[p.value]; break;
+        case commands::Param::Const: value = p.value; break;
+        case commands::Param::PayloadLength: value = uchar(c.payloadFor(args)); break;
+        case commands::Param::ProfileNumber: value = profileNumber; break;
+        }
+        featureReport[2 + i] = value;
     }
-    lastTransferOk = hidSend(dataLength, settle == Settle::Yes);
-    failedCount += !lastTransferOk;
-    if (settle == Settle::No)
-        delay(afterCommandMs);
+    featureReport[8] = hidCS(featureReport + 1);
+    traceCommand = c.slot;
 }
 
-void Hid_Thread::getCommand(const char *failureMessage, uchar code,
-                            std::initializer_list<uchar> params, std::initializer_list<uchar *> outs,
-                            Preload preload)
+bool Hid_Thread::run(commands::Id id, uchar *args, uchar *payload)
 {
+    const commands::Command &c = commands::command(id);
     lastTransferOk = false;
-    if (claim(failureMessage))
-        queryClaimed(code, params, outs, preload);
+    if (claim(c.failure))
+        runClaimed(c, args, payload);
+    return lastTransferOk;
 }
 
-void Hid_Thread::queryClaimed(uchar code, std::initializer_list<uchar> params,
-                              std::initializer_list<uchar *> outs, Preload preload)
+void Hid_Thread::runClaimed(const commands::Command &c, uchar *args, uchar *payload)
 {
-    fillBlock(code, params);
+    using commands::Transfer;
+    switch (c.transfer) {
+    case Transfer::Set:
+    case Transfer::SetNoSettle: {
+        fillBlock(c, args);
+        const int length = c.payloadFor(args);
+        const int wire = c.wireFor(args);
+        if (payload && wire > 0) {
+            std::memcpy(dataBuffer, payload, size_t(length));
+            std::memset(dataBuffer + length, 0, size_t(wire - length));
+        }
+        lastTransferOk = hidSend(wire, c.transfer == Transfer::Set);
+        failedCount += !lastTransferOk;
+        if (c.transfer == Transfer::SetNoSettle)
+            delay(afterCommandMs);
+        return;
+    }
+    case Transfer::Get:
+        queryClaimed(c, args);
+        return;
+    case Transfer::PerProfile:
+        perProfileClaimed(c, args);
+        return;
+    case Transfer::ReadRecord:
+        fillBlock(c, args);
+        std::memset(featureReply, 0, sizeof featureReply);  // the reply is requested with report id 0
+        std::memcpy(dataBuffer, payload, c.payload);
+        lastTransferOk = hidQuery(c.payload);
+        failedCount += !lastTransferOk;
+        std::memcpy(payload, dataBuffer, c.payload);
+        return;
+    }
+}
+
+void Hid_Thread::queryClaimed(const commands::Command &c, uchar *args)
+{
+    fillBlock(c, args);
     // A failed exchange hands back what the reply was preloaded with.
     std::memset(featureReply, 0, sizeof featureReply);
-    if (preload == Preload::OutValues) {
-        int i = 2;
-        for (uchar *out : outs)
-            featureReply[i++] = *out;
-    }
+    if (!c.replyPreloadZero)
+        std::memcpy(featureReply + 2, args, c.replyBytes);
     lastTransferOk = hidQuery(0);
     failedCount += !lastTransferOk;
-    int i = 2;
-    for (uchar *out : outs)
-        *out = featureReply[i++];
+    std::memcpy(args, featureReply + 2, c.replyBytes);
 }
 
-void Hid_Thread::perProfileCommand(const char *failureMessage, uchar code, uchar value)
+void Hid_Thread::perProfileClaimed(const commands::Command &c, const uchar *args)
 {
-    lastTransferOk = false;
-    if (!claim(failureMessage))
-        return;
     // Profiles 1 to 4 under one claim held to the end: every transfer processes events, and a
     // command started there must not take the link (and the command buffer) between two profile
     // numbers. The gun flag is read after profile 1 went out and then keeps the value to profile 1.
     holdingLink = true;
-    for (int n = 1; n <= 4; ++n) {
-        fillBlock(code, {uchar(n), value});
+    for (uchar n = 1; n <= 4; ++n) {
+        fillBlock(c, args, n);
         lastTransferOk = hidSend(0, true);
         failedCount += !lastTransferOk;
         if (n == 1 && owner && owner->isGun())
@@ -462,10 +480,9 @@ bool Hid_Thread::chkDeviceIsEnCode(int index)
     }
     // hid553_00H_GetSecrecyCode on the claimed link. A failed exchange hands back zeros, which
     // prove nothing.
-    uchar c1 = challenge[0], c2 = challenge[1], c3 = challenge[2], c4 = challenge[3];
-    queryClaimed(0x00, {c1, c2, c3, c4}, {&c1, &c2, &c3, &c4}, Preload::Zeros);
-    return lastTransferOk && c1 == challenge[0] && c2 == challenge[1] && c3 == challenge[2]
-        && c4 == challenge[3];
+    uchar reply[4] = {challenge[0], challenge[1], challenge[2], challenge[3]};
+    queryClaimed(commands::command(commands::Id::GetSecrecyCode553), reply);
+    return lastTransferOk && std::equal(std::begin(reply), std::end(reply), std::begin(challenge));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -562,143 +579,144 @@ void Hid_Thread::waitNotifyFinished()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Command set 553
+// The command slots: each runs its row of the command table.
+
+using commands::Id;
 
 void Hid_Thread::hid553_00H_GetSecrecyCode(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4)
 {
-    getCommand("cmd Failed 00", 0x00, {byte1, byte2, byte3, byte4}, {&byte1, &byte2, &byte3, &byte4},
-               Preload::Zeros);
+    uchar a[] = {byte1, byte2, byte3, byte4};
+    run(Id::GetSecrecyCode553, a);
+    byte1 = a[0], byte2 = a[1], byte3 = a[2], byte4 = a[3];
 }
 
 void Hid_Thread::hid553_83H_GetKeyboardoption(uchar &byte1, uchar &byte2, uchar &byte3, uchar &byte4)
 {
-    getCommand("cmd Failed 83", 0x83, {}, {&byte1, &byte2, &byte3, &byte4});
+    uchar a[] = {byte1, byte2, byte3, byte4};
+    run(Id::GetKeyboardoption553, a);
+    byte1 = a[0], byte2 = a[1], byte3 = a[2], byte4 = a[3];
 }
 
 void Hid_Thread::hid553_8BH_GetCurrentDPI(uchar &byte1)
 {
-    getCommand("cmd Failed 8BH", 0x8B, {}, {&byte1});
+    run(Id::GetCurrentDPI553, &byte1);
 }
 
 void Hid_Thread::hid553_03H_SetKeyboardoption(uchar byte1, uchar byte2, uchar byte3, uchar byte4)
 {
-    setCommand("cmd Failed 03", 0x03, {byte1, byte2, byte3, byte4}, Settle::No);
+    uchar a[] = {byte1, byte2, byte3, byte4};
+    run(Id::SetKeyboardoption553, a);
 }
 
 void Hid_Thread::hid553_04H_SetGunData(uchar byte1, uchar byte2, uchar byte3, uchar byte4)
 {
-    setCommand("cmd Failed 04", 0x04, {0, byte1, byte2, byte3, byte4}, Settle::No);
+    uchar a[] = {byte1, byte2, byte3, byte4};
+    run(Id::SetGunData553, a);
 }
 
 void Hid_Thread::hid553_01H_SetReportRate(uchar rate)
 {
-    setCommand("cmd Failed 01", 0x01, {rate}, Settle::Yes);
+    run(Id::SetReportRate553, &rate);
 }
 
 void Hid_Thread::hid553_0BH_SetCurrentDPI(uchar stage)
 {
-    setCommand("cmd Failed 0B", 0x0B, {stage}, Settle::Yes);
+    run(Id::SetCurrentDPI553, &stage);
 }
 
 void Hid_Thread::hid553_12H_SetKeyMatrix(uchar *src64, uchar indexAddOne)
 {
-    setCommand("cmd Failed 12", 0x12, {indexAddOne, 0x40, 0x08}, Settle::Yes, src64, 64, 64);
+    run(Id::SetKeyMatrix553, &indexAddOne, src64);
 }
 
 void Hid_Thread::hid553_13H_SetMacroKey(uchar macroId, uchar *src128)
 {
-    setCommand("cmd Failed 13", 0x13, {macroId, 0x80}, Settle::Yes, src128, 128, 128);
+    run(Id::SetMacroKey553, &macroId, src128);
 }
 
 void Hid_Thread::hid553_11H_SetDPISet(uchar dpiStage, uchar *src8)
 {
-    setCommand("cmd Failed 11", 0x11, {dpiStage, 0x08}, Settle::Yes, src8, 8, 8);
+    run(Id::SetDPISet553, &dpiStage, src8);
 }
 
 void Hid_Thread::hid553_02H_SetCurrentKeyMatrix(uchar currentKeyMatrix)
 {
-    setCommand("cmd Failed 02", 0x02, {currentKeyMatrix}, Settle::Yes);
+    run(Id::SetCurrentKeyMatrix553, &currentKeyMatrix);
 }
 
 void Hid_Thread::hid553_0DH_SetRGBLedEffect(uchar effect, uchar option1, uchar option2)
 {
-    setCommand("cmd Failed 0D", 0x0D, {effect, option1, option2}, Settle::Yes);
+    uchar a[] = {effect, option1, option2};
+    run(Id::SetRGBLedEffect553, a);
 }
 
 void Hid_Thread::hid553_0CH_SetFixLEDColor(uchar *src3)
 {
-    setCommand("cmd Failed 0C", 0x0C, {src3[0], src3[1], src3[2]}, Settle::Yes);
+    uchar a[] = {src3[0], src3[1], src3[2]};
+    run(Id::SetFixLEDColor553, a);
 }
 
 void Hid_Thread::hid553_10H_SetLED8StageColor(uchar type, uchar *src24)
 {
-    const uchar length = type == 2 ? 4 : 24;
-    setCommand("cmd Failed 10", 0x10, {type, length}, Settle::Yes, src24, length, length);
+    run(Id::SetLED8StageColor553, &type, src24);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Command set 560
 
 void Hid_Thread::hid560_81H_GetKeyboardoption(uchar &byte1, uchar &byte2)
 {
-    getCommand("cmd Failed 81", 0x81, {}, {&byte1, &byte2});
+    uchar a[] = {byte1, byte2};
+    run(Id::GetKeyboardoption560, a);
+    byte1 = a[0], byte2 = a[1];
 }
 
 void Hid_Thread::hid560_82H_GetCurrentProfile(uchar &byte1)
 {
-    getCommand("cmd Failed 82", 0x82, {}, {&byte1});
+    run(Id::GetCurrentProfile560, &byte1);
 }
 
 void Hid_Thread::hid560_84H_GetCurrentDPI(uchar &byte1, uchar &byte2)
 {
-    getCommand("cmd Failed 84", 0x84, {byte1}, {&byte1, &byte2});
+    uchar a[] = {byte1, byte2};
+    run(Id::GetCurrentDPI560, a);
+    byte1 = a[0], byte2 = a[1];
 }
 
 void Hid_Thread::hid560_01H_SetKeyboardoption(uchar byte1, uchar byte2)
 {
-    setCommand("cmd Failed 01", 0x01, {byte1, byte2}, Settle::No);
+    uchar a[] = {byte1, byte2};
+    run(Id::SetKeyboardoption560, a);
 }
 
 void Hid_Thread::hid560_02H_SetCurrentProfile(uchar profile)
 {
-    setCommand("cmd Failed 02", 0x02, {profile}, Settle::No);
+    run(Id::SetCurrentProfile560, &profile);
 }
 
 void Hid_Thread::hid560_03H_SetReportRate(uchar rate)
 {
-    perProfileCommand("cmd Failed 03", 0x03, rate);
+    run(Id::SetReportRate560, &rate);
 }
 
 void Hid_Thread::hid560_04H_SetCurrentDPI(uchar stage)
 {
-    perProfileCommand("cmd Failed 04", 0x04, stage);
+    run(Id::SetCurrentDPI560, &stage);
 }
 
 void Hid_Thread::hid560_0CH_setProfile(uchar *src128, uchar profileData)
 {
-    setCommand("cmd Failed 0C", 0x0C, {profileData, 0x80}, Settle::Yes, src128, 128, 128);
+    run(Id::SetProfile560, &profileData, src128);
 }
 
 void Hid_Thread::hid560_0DH_SetKeyMatrix(uchar *src64, uchar indexAddOne)
 {
-    // The record is 128 bytes on this family; the second half is zero.
-    setCommand("cmd Failed 0D", 0x0D, {indexAddOne, 0x80}, Settle::Yes, src64, 64, 128);
+    run(Id::SetKeyMatrix560, &indexAddOne, src64);
 }
 
 void Hid_Thread::hid560_0FH_SetMacroKey(uchar macroId, uchar *src128)
 {
-    setCommand("cmd Failed 0F", 0x0F, {macroId, 0x80}, Settle::Yes, src128, 128, 128);
+    run(Id::SetMacroKey560, &macroId, src128);
 }
 
 void Hid_Thread::hid560_8CH_readProfile(uchar *src128, uchar profileNo)
 {
-    lastTransferOk = false;
-    if (!claim("cmd Failed 8c"))
-        return;
-    fillBlock(0x8C, {profileNo});
-    std::memset(featureReply, 0, sizeof featureReply);  // the reply is requested with report id 0
-    std::memcpy(dataBuffer, src128, 128);
-    lastTransferOk = hidQuery(128);
-    failedCount += !lastTransferOk;
-    std::memcpy(src128, dataBuffer, 128);
+    run(Id::ReadProfile560, &profileNo, src128);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "CommandTable.h"
 #include "DevInfo.h"
 
 #include <QFuture>
@@ -85,6 +86,12 @@ public:
     // running several commands compares it before and after to learn whether all went through.
     quint64 failedCommands() const { return failedCount; }
 
+    // Runs one command of the table: args are its byte arguments in the slot's order (a query's
+    // reply bytes come back in them), payload the caller's bytes (read, or written by a record
+    // read). The slots below are this call under the command's name. True when the transfer
+    // completed.
+    bool run(commands::Id id, uchar *args, uchar *payload = nullptr);
+
 public slots:
     uchar hidCS(uchar *cmd);
     bool chkDeviceIsEnCode(int index);
@@ -126,19 +133,12 @@ private:
     int chunkSize(const DevInfo &e, int dataLength) const;
     bool endTransfer(bool ok);
     bool claim(const char *failureMessage);
-    void fillBlock(uchar code, std::initializer_list<uchar> params);
-    enum class Settle { Yes, No };
-    void setCommand(const char *failureMessage, uchar code, std::initializer_list<uchar> params,
-                    Settle settle, const uchar *payload = nullptr, int payloadLength = 0,
-                    int dataLength = 0);
-    enum class Preload { OutValues, Zeros };
-    void getCommand(const char *failureMessage, uchar code, std::initializer_list<uchar> params,
-                    std::initializer_list<uchar *> outs, Preload preload = Preload::OutValues);
-    void perProfileCommand(const char *failureMessage, uchar code, uchar value);
+    void fillBlock(const commands::Command &c, const uchar *args, uchar profileNumber = 0);
+    void runClaimed(const commands::Command &c, uchar *args, uchar *payload);
+    void queryClaimed(const commands::Command &c, uchar *args);
+    void perProfileClaimed(const commands::Command &c, const uchar *args);
     template <typename F> void toGuiThread(F action);
 
-    void queryClaimed(uchar code, std::initializer_list<uchar> params,
-                      std::initializer_list<uchar *> outs, Preload preload);
     void notifyPause(int ms);
 
     DelayFunction delayFunction;

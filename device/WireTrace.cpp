@@ -1,7 +1,6 @@
 #include "WireTrace.h"
 
 #include <QFile>
-#include <algorithm>
 #include <fcntl.h>
 #include <mutex>
 #include <time.h>
@@ -9,28 +8,6 @@
 
 namespace WireTrace {
 namespace {
-
-struct Name {
-    unsigned char code;
-    const char *name;
-};
-constexpr Name family553[] = {
-    {0x00, "hid553_00H_GetSecrecyCode"},  {0x01, "hid553_01H_SetReportRate"},
-    {0x02, "hid553_02H_SetCurrentKeyMatrix"}, {0x03, "hid553_03H_SetKeyboardoption"},
-    {0x04, "hid553_04H_SetGunData"},      {0x0B, "hid553_0BH_SetCurrentDPI"},
-    {0x0C, "hid553_0CH_SetFixLEDColor"},  {0x0D, "hid553_0DH_SetRGBLedEffect"},
-    {0x10, "hid553_10H_SetLED8StageColor"}, {0x11, "hid553_11H_SetDPISet"},
-    {0x12, "hid553_12H_SetKeyMatrix"},    {0x13, "hid553_13H_SetMacroKey"},
-    {0x83, "hid553_83H_GetKeyboardoption"}, {0x8B, "hid553_8BH_GetCurrentDPI"},
-};
-constexpr Name family560[] = {
-    {0x00, "hid553_00H_GetSecrecyCode"},  {0x01, "hid560_01H_SetKeyboardoption"},
-    {0x02, "hid560_02H_SetCurrentProfile"}, {0x03, "hid560_03H_SetReportRate"},
-    {0x04, "hid560_04H_SetCurrentDPI"},   {0x0C, "hid560_0CH_setProfile"},
-    {0x0D, "hid560_0DH_SetKeyMatrix"},    {0x0F, "hid560_0FH_SetMacroKey"},
-    {0x81, "hid560_81H_GetKeyboardoption"}, {0x82, "hid560_82H_GetCurrentProfile"},
-    {0x84, "hid560_84H_GetCurrentDPI"},   {0x8C, "hid560_8CH_readProfile"},
-};
 
 struct Sink {
     std::mutex mutex;
@@ -68,14 +45,6 @@ QByteArray quoted(const QString &s)
 bool enabled()
 {
     return sink().fd >= 0;
-}
-
-const char *commandName(bool is560, unsigned char code)
-{
-    const Name *begin = is560 ? std::begin(family560) : std::begin(family553);
-    const Name *end = is560 ? std::end(family560) : std::end(family553);
-    const Name *n = std::find_if(begin, end, [code](const Name &n) { return n.code == code; });
-    return n == end ? "" : n->name;
 }
 
 void write(const Call &c)

@@ -10,15 +10,11 @@ namespace WireTrace {
 
 bool enabled();
 
-// The slot name of a command code in a family ("hid553_12H_SetKeyMatrix"); the handshake's 00H
-// is family 553's in both. "" for a code the family does not have.
-const char *commandName(bool family560, unsigned char code);
-
 struct Call {
     const char *op = "";         // open, close, set_nonblocking, send_feature, get_feature, write, read
     const char *dir = "";        // "out" to the mouse, "in" from it, "" for neither
     QString path;
-    const char *command = "";    // the command of the transfer the call belongs to
+    const char *command = "";    // the slot of the command the call belongs to ("hid553_12H_SetKeyMatrix")
     QByteArray data;             // as it crossed the wire
     bool scrambled = false;      // data holds a scrambled block after its report id: masked
     QByteArray plain;            // the block before scrambling / after unscrambling

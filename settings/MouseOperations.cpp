@@ -7,32 +7,11 @@
 namespace {
 
 // Stands in until the controller is given the device link: drops every command and leaves
-// the out-parameters of queries as they were.
+// the arguments of queries as they were.
 class NoLink final : public MouseLink
 {
 public:
-    bool hid553_83H_GetKeyboardoption(uchar &, uchar &, uchar &, uchar &) override { return false; }
-    void hid560_82H_GetCurrentProfile(uchar &) override {}
-    void hid560_84H_GetCurrentDPI(uchar &, uchar &) override {}
-    void hid553_8BH_GetCurrentDPI(uchar &) override {}
-    void hid553_03H_SetKeyboardoption(uchar, uchar, uchar, uchar) override {}
-    void hid553_04H_SetGunData(uchar, uchar, uchar, uchar) override {}
-    void hid553_01H_SetReportRate(uchar) override {}
-    void hid560_03H_SetReportRate(uchar) override {}
-    void hid560_04H_SetCurrentDPI(uchar) override {}
-    void hid553_0BH_SetCurrentDPI(uchar) override {}
-    void hid553_12H_SetKeyMatrix(uchar *, uchar) override {}
-    void hid560_0DH_SetKeyMatrix(uchar *, uchar) override {}
-    void hid560_0CH_setProfile(uchar *, uchar) override {}
-    bool hid560_8CH_readProfile(uchar *, uchar) override { return false; }
-    void hid560_02H_SetCurrentProfile(uchar) override {}
-    void hid553_13H_SetMacroKey(uchar, uchar *) override {}
-    void hid560_0FH_SetMacroKey(uchar, uchar *) override {}
-    void hid553_11H_SetDPISet(uchar, uchar *) override {}
-    void hid553_02H_SetCurrentKeyMatrix(uchar) override {}
-    void hid553_0DH_SetRGBLedEffect(uchar, uchar, uchar) override {}
-    void hid553_0CH_SetFixLEDColor(uchar *) override {}
-    void hid553_10H_SetLED8StageColor(uchar, uchar *) override {}
+    bool run(commands::Id, uchar *, uchar *) override { return false; }
 };
 
 NoLink noLink;
@@ -54,9 +33,21 @@ MouseLink *MouseOperations::link() const
     return linkPtr ? linkPtr : &noLink;
 }
 
+bool MouseOperations::send(commands::Id id, std::initializer_list<uchar> args, uchar *payload)
+{
+    std::array<uchar, commands::maxArgs> a{};
+    std::copy(args.begin(), args.end(), a.begin());
+    return link()->run(id, a.data(), payload);
+}
+
+const commands::FamilyCommands &MouseOperations::commandSet() const
+{
+    return commands::commandsOf(family.uses560() ? commands::Family::F560 : commands::Family::F553);
+}
+
 void MouseOperations::sendRecord(int n)
 {
-    link()->hid560_0CH_setProfile(records[n].data(), static_cast<uchar>(n));
+    send(commands::Id::SetProfile560, {uchar(n)}, records[n].data());
 }
 
 unsigned MouseOperations::prepareRecords(const QList<int> &numbers, const char *operation)
@@ -83,10 +74,7 @@ void MouseOperations::sendPrepared(unsigned prepared, const QList<int> &numbers)
 
 void MouseOperations::sendMatrix(KeyMatrix::Matrix &matrix, uchar indexAddOne)
 {
-    if (family.uses560())
-        link()->hid560_0DH_SetKeyMatrix(matrix.data(), indexAddOne);
-    else
-        link()->hid553_12H_SetKeyMatrix(matrix.data(), indexAddOne);
+    send(commandSet().setKeyMatrix, {indexAddOne}, matrix.data());
 }
 
 bool MouseOperations::sendKeyMatrix(const KeyMatrix::Matrix &stored, const KeyMatrix::Matrix &base,
@@ -116,9 +104,9 @@ bool MouseOperations::sendKeyMatrix(const KeyMatrix::Matrix &stored, const KeyMa
     for (int n = 0; n < 3; ++n)
         sendMatrix(fm.modes[n], static_cast<uchar>(n + 2));
     if (set == CommandSet::Set560)
-        link()->hid560_02H_SetCurrentProfile(1);
+        send(commands::Id::SetCurrentProfile560, {1});
     else
-        link()->hid553_02H_SetCurrentKeyMatrix(1);
+        send(commands::Id::SetCurrentKeyMatrix553, {1});
     return true;
 }
 
@@ -127,20 +115,17 @@ void MouseOperations::resetKeyMatrix(const KeyMatrix::Matrix &base)
     // The commands read 64 bytes; the buffer is the size the link's payloads may reach.
     std::array<uchar, 128> buffer{};
     std::copy(base.begin(), base.end(), buffer.begin());
-    for (uchar n = 2; n <= 4; ++n) {
-        if (family.uses560())
-            link()->hid560_0DH_SetKeyMatrix(buffer.data(), n);
-        else
-            link()->hid553_12H_SetKeyMatrix(buffer.data(), n);
-    }
+    for (uchar n = 2; n <= 4; ++n)
+        send(commandSet().setKeyMatrix, {n}, buffer.data());
 }
 
 void MouseOperations::switchKeyMatrix(int indexNo)
 {
+    // The 560 family counts profiles from 1, the 553 family its key matrices from 0.
     if (family.uses560())
-        link()->hid560_02H_SetCurrentProfile(static_cast<uchar>(indexNo));
+        send(commands::Id::SetCurrentProfile560, {static_cast<uchar>(indexNo)});
     else
-        link()->hid553_02H_SetCurrentKeyMatrix(static_cast<uchar>(indexNo - 1));
+        send(commands::Id::SetCurrentKeyMatrix553, {static_cast<uchar>(indexNo - 1)});
 }
 
 bool MouseOperations::sendMacroData(const QVariantList &macroData, const QVariant &macroIndex)
@@ -154,10 +139,7 @@ bool MouseOperations::sendMacroData(const QVariantList &macroData, const QVarian
                  int(macroData.size()));
         return false;
     }
-    if (family.uses560())
-        link()->hid560_0FH_SetMacroKey(*id, image->data());
-    else
-        link()->hid553_13H_SetMacroKey(*id, image->data());
+    send(commandSet().setMacroKey, {*id}, image->data());
     return true;
 }
 
@@ -177,14 +159,14 @@ void MouseOperations::sendGunData(int mode, const QVariantList &data)
         sendRecord(r);
         return;
     }
-    uchar o1 = 0, o2 = 0, o3 = 0, o4 = 0;
+    uchar options[commands::maxArgs] = {};
     // The third option byte decides the sign of y; without it the bytes would be a guess.
-    if (!link()->hid553_83H_GetKeyboardoption(o1, o2, o3, o4)) {
+    if (!link()->run(commands::Id::GetKeyboardoption553, options)) {
         qDebug("mouseSendGundata: the keyboard options could not be read from the mouse; nothing sent");
         return;
     }
-    const std::array<uchar, 4> bytes = KeyMatrix::gunData553(mode, data, o3);
-    link()->hid553_04H_SetGunData(bytes[0], bytes[1], bytes[2], bytes[3]);
+    const std::array<uchar, 4> bytes = KeyMatrix::gunData553(mode, data, options[2]);
+    send(commands::Id::SetGunData553, {bytes[0], bytes[1], bytes[2], bytes[3]});
 }
 
 bool MouseOperations::setDpi(int dpiCount, const QString &sensorType, const QVariantList &dpiValueArray)
@@ -206,28 +188,25 @@ bool MouseOperations::setDpi(int dpiCount, const QString &sensorType, const QVar
         return true;
     }
     Dpi::disableInactiveStages(table, dpiCount);
-    link()->hid553_11H_SetDPISet(static_cast<uchar>(dpiCount), table.bytes.data());
+    send(commands::Id::SetDPISet553, {static_cast<uchar>(dpiCount)}, table.bytes.data());
     return true;
 }
 
 void MouseOperations::setCurrentDpi(uchar currentDPI)
 {
-    if (family.uses560())
-        link()->hid560_04H_SetCurrentDPI(currentDPI);
-    else
-        link()->hid553_0BH_SetCurrentDPI(currentDPI);
+    send(commandSet().setCurrentDpi, {currentDPI});
 }
 
 int MouseOperations::currentDpi()
 {
+    uchar a[commands::maxArgs] = {};
     if (family.uses560()) {
-        uchar byte1 = 1, byte2 = 0;
-        link()->hid560_84H_GetCurrentDPI(byte1, byte2);
-        return byte2;
+        a[0] = 1;  // asks for profile 1; the stage comes back in the second byte
+        link()->run(commands::Id::GetCurrentDPI560, a);
+        return a[1];
     }
-    uchar byte1 = 0;
-    link()->hid553_8BH_GetCurrentDPI(byte1);
-    return byte1;
+    link()->run(commands::Id::GetCurrentDPI553, a);
+    return a[0];
 }
 
 void MouseOperations::setRGBEffect(uchar effect, uchar option1, uchar option2)
@@ -240,7 +219,7 @@ void MouseOperations::setRGBEffect(uchar effect, uchar option1, uchar option2)
         uchar third = t.parameter;
         if (single && !family.is55328)
             third = Lighting::singleColourThirdByte553;
-        link()->hid553_0DH_SetRGBLedEffect(t.mode, t.level, third);
+        send(commands::Id::SetRGBLedEffect553, {t.mode, t.level, third});
         return;
     }
     const uchar recordParameter = single ? Lighting::singleColourRecordByte : t.parameter;
@@ -271,15 +250,15 @@ void MouseOperations::setRGBColor(uchar type, const QVariantList &src24)
         sendRecord(r);
     } else if (family.is55328) {
         if (Lighting::eighthColourSet(buffer))
-            link()->hid553_10H_SetLED8StageColor(0, setA);
+            send(commands::Id::SetLED8StageColor553, {0}, setA);
         else
-            link()->hid553_0CH_SetFixLEDColor(setA);
+            send(commands::Id::SetFixLEDColor553, {setA[0], setA[1], setA[2]});
     } else if (family.is571) {
-        link()->hid553_10H_SetLED8StageColor(0, setA);
-        link()->hid553_10H_SetLED8StageColor(3, setB);
+        send(commands::Id::SetLED8StageColor553, {0}, setA);
+        send(commands::Id::SetLED8StageColor553, {3}, setB);
     } else {
-        link()->hid553_10H_SetLED8StageColor(type, setA);
-        link()->hid553_10H_SetLED8StageColor(type, setA);
+        send(commands::Id::SetLED8StageColor553, {type}, setA);
+        send(commands::Id::SetLED8StageColor553, {type}, setA);
     }
 }
 
@@ -288,27 +267,24 @@ void MouseOperations::setFixColor(const QVariantList &src3)
     std::array<uchar, 3> rgb{};
     for (int i = 0; i < 3 && i < src3.size(); ++i)
         rgb[i] = static_cast<uchar>(src3[i].toUInt());
-    link()->hid553_0CH_SetFixLEDColor(rgb.data());
+    send(commands::Id::SetFixLEDColor553, {rgb[0], rgb[1], rgb[2]});
 }
 
 void MouseOperations::setReportRate(uchar rate)
 {
-    if (family.uses560())
-        link()->hid560_03H_SetReportRate(rate);
-    else
-        link()->hid553_01H_SetReportRate(rate);
+    send(commandSet().setReportRate, {rate});
 }
 
 void MouseOperations::setKeyboardOption(uchar byte1, uchar byte2, uchar byte3, uchar byte4)
 {
-    link()->hid553_03H_SetKeyboardoption(byte1, byte2, byte3, byte4);
+    send(commands::Id::SetKeyboardoption553, {byte1, byte2, byte3, byte4});
 }
 
 QVariantList MouseOperations::keyboardOption()
 {
-    uchar b1 = 0, b2 = 0, b3 = 0, b4 = 0;
-    link()->hid553_83H_GetKeyboardoption(b1, b2, b3, b4);
-    return {int(b1), int(b2), int(b3), int(b4)};
+    uchar a[commands::maxArgs] = {};
+    link()->run(commands::Id::GetKeyboardoption553, a);
+    return {int(a[0]), int(a[1]), int(a[2]), int(a[3])};
 }
 
 void MouseOperations::setProfile(uint profileNo)
@@ -323,7 +299,8 @@ bool MouseOperations::readProfile(uint profileNo)
     if (!validRecord(profileNo))
         return false;
     DeviceRecord fresh = records[profileNo];
-    const bool complete = link()->hid560_8CH_readProfile(fresh.data(), static_cast<uchar>(profileNo));
+    uchar a[commands::maxArgs] = {static_cast<uchar>(profileNo)};
+    const bool complete = link()->run(commands::Id::ReadProfile560, a, fresh.data());
     if (complete)
         records[profileNo] = fresh;
     recordRead[profileNo] = complete;
@@ -332,7 +309,7 @@ bool MouseOperations::readProfile(uint profileNo)
 
 int MouseOperations::currentProfile()
 {
-    uchar byte1 = 0;
-    link()->hid560_82H_GetCurrentProfile(byte1);
-    return byte1;
+    uchar a[commands::maxArgs] = {};
+    link()->run(commands::Id::GetCurrentProfile560, a);
+    return a[0];
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <array>
+#include <initializer_list>
 
 // The device-bound operations of the settings controller: which command set, which bytes,
 // which records, in which order. Without a link every command is dropped.
@@ -58,6 +59,9 @@ private:
     void sendPrepared(unsigned prepared, const QList<int> &numbers);
     void sendRecord(int n);
     void sendMatrix(KeyMatrix::Matrix &matrix, uchar indexAddOne);
+    // Runs a command with these byte arguments (the rest zero).
+    bool send(commands::Id id, std::initializer_list<uchar> args, uchar *payload = nullptr);
+    const commands::FamilyCommands &commandSet() const;
 
     MouseLink *linkPtr = nullptr;
 };

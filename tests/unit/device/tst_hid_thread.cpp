@@ -243,6 +243,12 @@ private slots:
             if (mo->method(i).methodType() == QMetaMethod::Slot && mo->method(i).access() == QMetaMethod::Public)
                 names << QString::fromLatin1(mo->method(i).methodSignature());
         QCOMPARE(names, expected);
+        // Every row of the command table is run by the slot it names.
+        for (const commands::Command &c : commands::table) {
+            const QString slot = QString::fromLatin1(c.slot) + QLatin1Char('(');
+            QVERIFY2(std::any_of(names.begin(), names.end(), [&](const QString &n) { return n.startsWith(slot); }),
+                     c.slot);
+        }
         QCOMPARE(QList<QByteArray>(mo->method(mo->indexOfSlot("USBDataEncryption(uchar*,uchar*)")).parameterNames()),
                  (QList<QByteArray>{"FIFOBuf", "SecrecyCode"}));
     }
