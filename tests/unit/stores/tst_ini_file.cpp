@@ -6,13 +6,17 @@
 #include "IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <thread>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -568,6 +572,53 @@ private slots:
         QVERIFY(!file.sync());
         QFile::setPermissions(path("p.bin"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(fileBytes(path("p.bin")), QByteArray("[a]\nx=1\n"));
+    }
+
+    // Another writer replaces the file (whole, by rename) again and again while it is read:
+    // every read sees one whole version, never a mix taken for damage (no copy kept aside, no
+    // warning, no factory values).
+    void fileReplacedWhileReadIsNeverTakenForDamaged()
+    {
+        const QByteArray versions[2] = {"[a]\nx=1\n", "[a]\nx=2\ny=3\n[b]\nz=4\n"};
+        const QMap<QString, QVariant> expected[2] = {{{"a/x", "1"}}, {{"a/x", "2"}, {"a/y", "3"}, {"b/z", "4"}}};
+        writeFile(path("p.bin"), versions[0]);
+        std::atomic<bool> stop{false};
+        std::atomic<int> replaced{0};
+        std::thread writer([&] {
+            const QByteArray target = QFile::encodeName(path("p.bin"));
+            for (int n = 0; !stop; ++n) {
+                const QByteArray next = QFile::encodeName(path(QStringLiteral("next-%1").arg(n % 2)));
+                QFile f(QFile::decodeName(next));
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(versions[n % 2]) != versions[n % 2].size())
+                    break;
+                f.close();
+                if (std::rename(next.constData(), target.constData()) != 0)
+                    break;
+                ++replaced;
+            }
+        });
+        const auto join = qScopeGuard([&] {
+            stop = true;
+            writer.join();
+        });
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        int seen[2] = {0, 0};
+        QElapsedTimer clock;
+        clock.start();
+        for (int round = 0; round < 4000 && (round < 200 || clock.elapsed() < 2000); ++round) {
+            const IniFile file(path("p.bin"));
+            QVERIFY2(!file.wasDamaged(), qPrintable(QStringLiteral("read %1 was taken for damaged").arg(round)));
+            QMap<QString, QVariant> read;
+            for (const QString &key : file.allKeys())
+                read.insert(key, file.value(key));
+            const int which = read == expected[0] ? 0 : read == expected[1] ? 1 : -1;
+            QVERIFY2(which >= 0, qPrintable(QDebug::toString(read)));
+            ++seen[which];
+        }
+        stop = true;
+        QVERIFY(replaced > 0);
+        QVERIFY(!QFile::exists(path("p.bin.damaged")));
+        qInfo("%d and %d reads of the two versions, %d replacements", seen[0], seen[1], int(replaced));
     }
 
     // Hand-written files of every awkward form, made at random from the characters the reader
