@@ -267,6 +267,13 @@ private slots:
         // Nobody polls: the record stays in the mouse; a new block keeps the report that waits
         // in the endpoint, and the next handle gets it first.
         setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194"), QStringLiteral("poll=400")});
+        for (uchar n : {1, 2}) {  // records whose every report differs
+            QByteArray distinct(128, 0);
+            for (int i = 0; i < 128; ++i)
+                distinct[i] = char(n * 128 + i);
+            hid->hid560_0CH_setProfile(reinterpret_cast<uchar *>(distinct.data()), n);
+            QCOMPARE(record(n), distinct);
+        }
         h = hid_open_path("emu:0:0");
         QVERIFY(h);
         QCOMPARE(send(h, block(0x8C, 1)), 9);

@@ -642,12 +642,16 @@ private slots:
             int error = 0;
             AppearsMeanwhile() { FileSystem::install(this); }
             ~AppearsMeanwhile() override { FileSystem::install(nullptr); }
-            int link(const QByteArray &from, const QByteArray &to) override
+            int fsync(int fd) override
             {
                 QFile theirs(target);
-                if (theirs.open(QIODevice::WriteOnly))
+                if (!theirs.exists() && theirs.open(QIODevice::WriteOnly))
                     theirs.write("theirs");
                 theirs.close();
+                return FileSystem::fsync(fd);
+            }
+            int link(const QByteArray &from, const QByteArray &to) override
+            {
                 if (error == 0)
                     return FileSystem::link(from, to);
                 errno = error;
