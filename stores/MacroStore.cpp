@@ -419,7 +419,7 @@ void MacroStore::setRecordAside(const QString &problem) const
                  qPrintable(problem));
         return;
     }
-    qWarning("%s: %s; the record was not followed, both macros were kept, and it was set aside as %s",
+    qWarning("%s: %s; the record was not followed, no macro was changed, and it was set aside as %s",
              qPrintable(intentPath()), qPrintable(problem), qPrintable(aside));
 }
 

@@ -89,8 +89,9 @@ public:
     // anything reads the bindings. Returns whether there was one. A rename record is followed
     // only while it matches a rename of ours left half-way: the new name is the old file's own
     // hard link (or not there yet) and listed only where the rename lists it. Otherwise (and
-    // for a record of no known operation) both macros stay as they are and the record is set
-    // aside as .pending.damaged, with a warning line.
+    // for a record of no known operation) every macro, the list and the bindings stay as they
+    // are and the record is set aside as .pending.damaged, with a warning line. (Where the file
+    // system has no hard links the second name is a copy: such a record is set aside too.)
     bool finishInterrupted(const QList<IniFile *> &profiles, IniFile *defaults) const;
     QString intentPath() const;
 

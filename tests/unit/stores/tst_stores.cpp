@@ -491,7 +491,7 @@ private slots:
         const QByteArray mBefore = readAll(path("macro/M.bin"));
         const QByteArray otherBefore = readAll(path("macro/Other.bin"));
         if (!completed)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("pending: .*the record was not followed, both macros were kept, "
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("pending: .*the record was not followed, no macro was changed, "
                                                                   "and it was set aside as .*pending.damaged$"));
         QTest::failOnWarning(QRegularExpression("."));
         {
