@@ -509,6 +509,16 @@ QString renameOldOrNew(const MacroState &m)
         .arg(m.listed.join(u','), QStringList(m.files.values()).join(u','), QStringList(m.boundTo.values()).join(u','));
 }
 
+// A record naming another macro: M and Other stay as they were, listed, with their files.
+QString bothKept(const MacroState &m)
+{
+    if (m.listed.contains(QStringLiteral("M")) && m.listed.contains(QStringLiteral("Other")) && m.files.contains(QStringLiteral("M"))
+        && m.files.contains(QStringLiteral("Other")) && m.boundTo == QSet<QString>{QStringLiteral("M")})
+        return {};
+    return QStringLiteral("after the next start, a macro changed: listed %1, files %2, bound to %3")
+        .arg(m.listed.join(u','), QStringList(m.files.values()).join(u','), QStringList(m.boundTo.values()).join(u','));
+}
+
 // The delete of M: M listed, with its file, bound; or none of these.
 QString deleteOldOrNew(const MacroState &m)
 {
@@ -589,6 +599,10 @@ QList<Operation> operations()
              AtomicFile::replace(MacroStore(d).intentPath(), "[pending]\nop=rename\nname=M\nnewName=N\n");
              MacroStore(d).finishInterrupted(profilesOf(f), f.defaults());
          }), {}, renameOldOrNew},
+        {"finishInterrupted, record naming another macro", withFiles([](ProfileFiles &f, const QString &d) {
+             AtomicFile::replace(MacroStore(d).intentPath(), "[pending]\nop=rename\nname=M\nnewName=Other\n");
+             MacroStore(d).finishInterrupted(profilesOf(f), f.defaults());
+         }), {}, bothKept},
         {"repairBindings", withFiles([](ProfileFiles &f, const QString &d) { MacroStore(d).repairBindings(profilesOf(f), f.defaults()); }), {}},
         {"updataNameList", [m](const QString &r) { NameListStore(m(r)).updataNameList(0, {"M", "Other", "Unbound", "New"}); }, {}},
         {"mouseSaveGundata", [m](const QString &r) { GunStore(m(r)).mouseSaveGundata(2, {"AKM", "L-Click", 12, 0, 30, 5}); }, {}},
