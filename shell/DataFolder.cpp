@@ -67,10 +67,17 @@ bool copyFile(const QString &from, const QString &to, QString *problem)
     return true;
 }
 
+// Makes the folder and those above it through the file-system seam, each synced into its
+// parent, so that the files copied into it cannot vanish with it at a crash.
+bool makeFolder(const QString &path)
+{
+    return FileSystem::makeFolders(QFile::encodeName(path));
+}
+
 // Adds to target what source has and target lacks. Stops at the first failure.
 bool complete(const QString &source, const QString &target, QString *problem)
 {
-    if (!QDir().mkpath(target)) {
+    if (!makeFolder(target)) {
         *problem = QStringLiteral("cannot create %1: %2").arg(target, reason());
         return false;
     }
@@ -84,13 +91,13 @@ bool complete(const QString &source, const QString &target, QString *problem)
                 *problem = QStringLiteral("%1 is not a folder").arg(to);
                 return false;
             }
-            if (!QDir().mkpath(to)) {
+            if (!makeFolder(to)) {
                 *problem = QStringLiteral("cannot create %1: %2").arg(to, reason());
                 return false;
             }
         } else if (!has.exists() && !has.isSymLink()) {
             const QString parent = has.absolutePath();
-            if (!QDir().mkpath(parent)) {
+            if (!makeFolder(parent)) {
                 *problem = QStringLiteral("cannot create %1: %2").arg(parent, reason());
                 return false;
             }

@@ -64,6 +64,11 @@ int FileSystem::unlink(const QByteArray &path)
     return ::unlink(path.constData());
 }
 
+int FileSystem::mkdir(const QByteArray &path, mode_t mode)
+{
+    return ::mkdir(path.constData(), mode);
+}
+
 FileSystem &FileSystem::current()
 {
     FileSystem *fs = installed.load();
@@ -86,6 +91,32 @@ bool FileSystem::syncFolderOf(const QByteArray &path)
     const bool synced = fs.fsync(fd) == 0;
     fs.close(fd);
     return synced;
+}
+
+bool FileSystem::makeFolders(const QByteArray &path, mode_t mode)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    QByteArray parent = path;
+    while (parent.size() > 1 && parent.endsWith('/'))
+        parent.chop(1);
+    const qsizetype slash = parent.lastIndexOf('/');
+    const QByteArray folder = parent;
+    parent = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : parent.left(slash);
+    if (!makeFolders(parent, mode))
+        return false;
+    if (current().mkdir(folder, mode) != 0)
+        return errno == EEXIST && ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return syncFolderOf(folder);
 }
 
 bool FileSystem::writeAll(int fd, const char *data, qint64 size)

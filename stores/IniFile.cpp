@@ -1,5 +1,6 @@
 #include "IniFile.h"
 #include "AtomicFile.h"
+#include "FileSystem.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -8,12 +9,11 @@
 #include <QFileInfo>
 #include <QPoint>
 #include <QRect>
-#include <QSettings>
 #include <QSize>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -394,23 +394,273 @@ bool keepAside(const QString &path, const QByteArray &bytes, const QList<QByteAr
     return true;
 }
 
-// Whether the reader met a line it could not take. A byte-order mark before a group header
-// makes it report an error although it reads every key as without the mark: that file is
-// judged without the mark.
-bool readerFailed(QSettings &reader, const QByteArray &text)
+// ---- reading values: the text QSettings' reader takes, parsed here from the bytes read once ----
+//
+// A file replaced between two reads (ours and QSettings' own, which goes by name) would be
+// compared with the wrong bytes and taken for damaged; so the one read is parsed here, to the
+// values QSettings gives for the same text.
+
+int hexValue(char c)
 {
-    if (reader.status() != QSettings::FormatError)
-        return false;
-    if (!text.startsWith("\xef\xbb\xbf"))
-        return true;
-    QTemporaryDir dir;
-    QFile copy(dir.filePath(QStringLiteral("unmarked.ini")));
-    if (!dir.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(text.mid(3)) != text.size() - 3)
-        return true;
-    copy.close();
-    QSettings unmarked(copy.fileName(), QSettings::IniFormat);
-    unmarked.allKeys();
-    return unmarked.status() == QSettings::FormatError;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void chopBlanks(QString &s, qsizetype keep)
+{
+    while (s.size() > keep && (s.endsWith(u' ') || s.endsWith(u'\t')))
+        s.chop(1);
+}
+
+// The text after '=': one string, or a list where unquoted commas separate items. Quotes group,
+// backslash escapes (C letters, \xHEX and \OCTAL of any length, a line break carried over),
+// blanks around unquoted items dropped. Returns whether it is a list.
+bool unescapedValue(QByteArrayView in, QString &text, QStringList &items)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);  // one decoder: a character may span two runs
+    bool isList = false, inQuotes = false, quoted = false;
+    qsizetype i = 0;
+    const qsizetype n = in.size();
+    const auto skipBlanks = [&] {
+        while (i < n && (in[i] == ' ' || in[i] == '\t'))
+            ++i;
+    };
+    skipBlanks();
+    qsizetype keep = text.size();  // trailing blanks before this came from escapes or quotes
+    bool chopAtEnd = true;
+    while (i < n) {
+        const char c = in[i];
+        if (c == '\\') {
+            if (++i >= n) {
+                chopAtEnd = false;
+                break;
+            }
+            const char e = in[i++];
+            static const char simple[] = "a\ab\bf\fn\nr\rt\tv\v\"\"??''\\\\";
+            const char *hit = nullptr;
+            for (const char *p = simple; *p; p += 2)
+                if (*p == e)
+                    hit = p;
+            if (hit) {
+                text += QLatin1Char(hit[1]);
+            } else if (e == 'x' || (e >= '0' && e <= '7')) {
+                if (e == 'x' && i >= n) {
+                    chopAtEnd = false;
+                    break;
+                }
+                const int base = e == 'x' ? 16 : 8;
+                const auto digit = [base](char d) { return base == 16 ? hexValue(d) : (d >= '0' && d <= '7' ? d - '0' : -1); };
+                if (e == 'x' && digit(in[i]) < 0) {
+                    keep = text.size();
+                    continue;
+                }
+                char16_t code = e == 'x' ? 0 : char16_t(e - '0');
+                while (i < n && digit(in[i]) >= 0)
+                    code = char16_t(code * base + digit(in[i++]));
+                text += QChar(code);
+                if (i >= n) {
+                    chopAtEnd = false;
+                    break;
+                }
+            } else if (e == '\n' || e == '\r') {
+                if (i < n && (in[i] == '\n' || in[i] == '\r') && in[i] != e)
+                    ++i;
+            }  // any other character after a backslash is dropped
+            keep = text.size();
+            continue;
+        }
+        if (c == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes) {
+                skipBlanks();
+                keep = text.size();
+            }
+            continue;
+        }
+        if (c == ',' && !inQuotes) {
+            if (!quoted)
+                chopBlanks(text, keep);
+            isList = true;
+            items.append(text);
+            text.clear();
+            quoted = false;
+            ++i;
+            skipBlanks();
+            keep = 0;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && in[j] != '\\' && in[j] != '"' && in[j] != ',')
+            ++j;
+        text += utf8.decode(in.sliced(i, j - i));
+        i = j;
+    }
+    if (chopAtEnd && !quoted)
+        chopBlanks(text, keep);
+    if (isList)
+        items.append(text);
+    return isList;
+}
+
+// "@Rect(1 2 3 4)" and the like: the blank-separated words between the parentheses.
+QStringList words(const QString &s, qsizetype open)
+{
+    QStringList result;
+    QString word;
+    for (qsizetype i = open + 1; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == u')') {
+            result.append(word);
+        } else if (c == u' ') {
+            result.append(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return result;
+}
+
+// The value a text stands for: the @-forms QSettings writes for other types, else the text.
+QVariant textValue(const QString &s)
+{
+    if (!s.startsWith(u'@'))
+        return s;
+    if (s.endsWith(u')')) {
+        if (s.startsWith(QLatin1String("@ByteArray(")))
+            return QStringView(s).sliced(11).chopped(1).toLatin1();
+        if (s.startsWith(QLatin1String("@String(")))
+            return QStringView(s).sliced(8).chopped(1).toString();
+        if (s.startsWith(QLatin1String("@Variant("))) {
+            QByteArray bytes = QStringView(s).sliced(9).toLatin1();
+            QDataStream stream(&bytes, QIODevice::ReadOnly);
+            stream.setVersion(QDataStream::Qt_4_0);
+            QVariant v;
+            stream >> v;
+            return v;
+        }
+        if (s.startsWith(QLatin1String("@Rect("))) {
+            const QStringList a = words(s, 5);
+            if (a.size() == 4)
+                return QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
+        } else if (s.startsWith(QLatin1String("@Size("))) {
+            const QStringList a = words(s, 5);
+            if (a.size() == 2)
+                return QSize(a[0].toInt(), a[1].toInt());
+        } else if (s.startsWith(QLatin1String("@Point("))) {
+            const QStringList a = words(s, 6);
+            if (a.size() == 2)
+                return QPoint(a[0].toInt(), a[1].toInt());
+        } else if (s == QLatin1String("@Invalid()")) {
+            return QVariant();
+        }
+    }
+    if (s.startsWith(QLatin1String("@@")))
+        return s.mid(1);
+    return s;
+}
+
+// A list stays a string list ("@@" unescaped) unless an item is an @-form: then every item
+// becomes its value.
+QVariant listValue(const QStringList &items)
+{
+    QStringList out = items;
+    for (QString &item : out) {
+        if (!item.startsWith(u'@'))
+            continue;
+        if (item.size() < 2 || item.at(1) != u'@') {
+            QVariantList values;
+            for (const QString &original : items)
+                values.append(textValue(original));
+            return values;
+        }
+        item.remove(0, 1);
+    }
+    return out;
+}
+
+struct Parsed
+{
+    QMap<QString, QVariant> values;  // every key as the file spells it (group/key)
+    bool failed = false;             // a line neither a group, a key nor a comment; a group header without ']'
+};
+
+// The reader's two passes: the text is cut into groups (a group that appears twice is read as
+// one, its parts in file order), then each group's lines become keys, groups in name order, a
+// later key of the same name replacing an earlier one.
+Parsed parseText(const QByteArray &data)
+{
+    Parsed parsed;
+    QMap<QString, QByteArray> groups;
+    QString group;
+    qsizetype groupStart = 0;
+    qsizetype pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    LogicalLine line;
+    const auto flush = [&](qsizetype upTo) {
+        QByteArray &part = groups[group];
+        if (!part.isEmpty())
+            part += '\n';
+        part += data.mid(groupStart, upTo - groupStart);
+    };
+    while (readLine(data, pos, line)) {
+        const QByteArrayView text(data.constData() + line.start, line.length);
+        if (!text.startsWith('['))
+            continue;
+        flush(line.start);
+        qsizetype close = text.indexOf(']');
+        if (close < 0) {
+            parsed.failed = true;
+            close = text.size();
+        }
+        const QByteArrayView name = text.first(close).sliced(1).trimmed();
+        if (name.compare("general", Qt::CaseInsensitive) == 0)
+            group.clear();
+        else if (name.compare("%general", Qt::CaseInsensitive) == 0)
+            group = QString::fromLatin1(name.sliced(1)) + u'/';
+        else
+            group = unescapedKey(name) + u'/';
+        groupStart = pos;
+    }
+    flush(data.size());
+
+    for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
+        const QByteArray &part = g.value();
+        qsizetype at = 0;
+        while (readLine(part, at, line)) {
+            const QByteArrayView text(part.constData() + line.start, line.length);
+            if (line.equalsPos < 0) {
+                if (!text.startsWith(';'))
+                    parsed.failed = true;
+                continue;
+            }
+            const qsizetype eq = line.equalsPos - line.start;
+            const QString key = g.key() + unescapedKey(text.first(eq).trimmed());
+            QString single;
+            QStringList items;
+            parsed.values.insert(key, unescapedValue(text.sliced(eq + 1), single, items) ? listValue(items)
+                                                                                         : textValue(single));
+        }
+    }
+    return parsed;
+}
+
+// The keys and values QSettings lists for the text: its key list holds every key as spelled,
+// and a value is looked up under the key's normal form ("a//b" finds "a/b", or nothing).
+QMap<QString, QVariant> readValues(const Parsed &parsed)
+{
+    QMap<QString, QVariant> result;
+    for (auto it = parsed.values.cbegin(); it != parsed.values.cend(); ++it) {
+        const QString key = IniFile::normalisedKey(it.key());
+        result.insert(key, it.key().isEmpty() ? QVariant() : parsed.values.value(key));
+    }
+    return result;
 }
 
 } // namespace
@@ -513,9 +763,8 @@ void IniFile::load()
         touched.clear();
         return;
     }
-    QSettings reader(path, QSettings::IniFormat);
-    for (const QString &key : reader.allKeys())
-        disk.insert(normalisedKey(key), reader.value(key));
+    const Parsed parsed = parseText(text);
+    disk = readValues(parsed);
 
     const Layout layout = scan(text);
     QSet<QString> scanned;
@@ -524,7 +773,10 @@ void IniFile::load()
     QSet<QString> read;
     for (auto it = disk.begin(); it != disk.end(); ++it)
         read.insert(it.key());
-    if (layout.broken || readerFailed(reader, text) || text.contains('\0') || scanned != read)
+    // A byte-order mark before a group header counts as a line of its own to the reader,
+    // although every key reads as without it: that file is judged without the mark.
+    const bool readerFailed = parsed.failed && (!text.startsWith("\xef\xbb\xbf") || parseText(text.mid(3)).failed);
+    if (layout.broken || readerFailed || text.contains('\0') || scanned != read)
         damage = Damage::Structure;
     else if (!validUtf8(text))
         damage = Damage::Bytes;
@@ -728,7 +980,14 @@ bool IniFile::sync()
         error.clear();
         return true;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());  // as QSettings does for a new file
+    // A missing folder is made, as QSettings does for a new file.
+    if (!FileSystem::makeFolders(QFile::encodeName(QFileInfo(path).absolutePath()))) {
+        error = QStringLiteral("cannot make the folder of ") + path + QStringLiteral(": ")
+                + QString::fromLocal8Bit(std::strerror(errno));
+        values = disk;
+        touched.clear();
+        return false;
+    }
     if (!AtomicFile::replace(path, out, &error)) {
         values = disk;
         touched.clear();

@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
-// One INI-format settings file (the program's ".bin" files), read with QSettings' own parser
-// and written by us, in the text QSettings reads back identically.
+// One INI-format settings file (the program's ".bin" files), read once and parsed from those
+// bytes to the values QSettings reads from them, and written by us, in the text QSettings reads
+// back identically. (QSettings itself would read the file a second time, by name: a file
+// replaced in between would be compared with the wrong bytes and taken for damaged.)
 //
 // Why not QSettings for writing: it commits through a save-file that, in Qt 6.4, renames an
 // empty file over the user's file when the final flush fails on a full disk, and keeps
@@ -72,7 +74,7 @@ private:
     QString path;
     QString factory;
     QByteArray text;                 // the file's bytes as last read or written
-    QMap<QString, QVariant> disk;    // what QSettings reads from `text`
+    QMap<QString, QVariant> disk;    // what QSettings reads from `text`, parsed from it
     QMap<QString, QVariant> values;  // `disk` with the pending changes
     QSet<QString> touched;           // keys changed since the last write
     Damage damage = Damage::None;

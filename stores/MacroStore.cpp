@@ -5,8 +5,11 @@
 #include "NameListStore.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -110,7 +113,7 @@ bool MacroStore::loadMacroFile(const QVariant &macroFileName, const QString &cho
     const QString target = macroFilePath(name);
     if (QFile::exists(target))
         return true;  // an import never replaces an existing macro
-    QDir().mkpath(m_dir + QStringLiteral("/macro"));
+    FileSystem::makeFolders(QFile::encodeName(m_dir + QStringLiteral("/macro")));
     return StoreFiles::copyIfAbsent(chosenPath, target) || QFile::exists(target);
 }
 
@@ -199,8 +202,12 @@ QString MacroStore::intentPath() const
 
 bool MacroStore::writeIntent(const QString &op, const QString &a, const QString &b) const
 {
-    QDir().mkpath(m_dir + QStringLiteral("/macro"));
     QString error;
+    if (!FileSystem::makeFolders(QFile::encodeName(m_dir + QStringLiteral("/macro")))) {
+        qWarning("%s: %s cannot be made (%s); nothing changed", qPrintable(op), qPrintable(m_dir + QStringLiteral("/macro")),
+                 std::strerror(errno));
+        return false;
+    }
     if (AtomicFile::replace(intentPath(), IniFile::wholeFileText({{QStringLiteral("pending/op"), op},
                                                                   {QStringLiteral("pending/name"), a},
                                                                   {QStringLiteral("pending/newName"), b}}),
@@ -343,6 +350,79 @@ bool MacroStore::deleteMacro(const QVariant &macroName, const QList<IniFile *> &
     return ok;
 }
 
+namespace {
+
+// Whether two paths name one file (the rename's second name is a hard link of the first).
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0
+           && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool boundAnywhere(const QString &name, const QList<IniFile *> &profiles)
+{
+    for (IniFile *profile : profiles) {
+        for (const QString &slot : profile->childKeys(QStringLiteral("mouseMacroKey"))) {
+            if (StoreFiles::toText(profile->value(QStringLiteral("mouseMacroKey/") + slot)) == name)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Why a rename record does not describe a rename of ours left half-way, or "" when it does.
+// A record can come from elsewhere (a synced folder, a backup put back), and completing it
+// deletes the old macro and moves its buttons: it is followed only while the new name is the
+// old file's own second name and is listed nowhere but where the rename itself lists it.
+QString MacroStore::renameRecordProblem(const QString &oldName, const QString &newName,
+                                        const QList<IniFile *> &profiles) const
+{
+    const QString oldPath = macroFilePath(oldName), newPath = macroFilePath(newName);
+    const QStringList listed = macroNames(NameListStore(m_dir));
+    const bool oldExists = QFileInfo::exists(oldPath);
+    const bool newExists = QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink();
+    const qsizetype newAt = listed.indexOf(newName), oldAt = listed.indexOf(oldName);
+    // The rename lists the new name right after the old one, and then drops the old one.
+    const bool listedByUs = newAt < 0 || oldAt < 0 || newAt == oldAt + 1;
+    if (!oldExists && !newExists)
+        return QStringLiteral("neither macro file exists");
+    if (!oldExists) {
+        // The last step (the old file's removal) was done: nothing may still name the old one.
+        if (listed.contains(oldName) || boundAnywhere(oldName, visitedProfiles(profiles)))
+            return QStringLiteral("the macro \"%1\" has no file but is still in use").arg(oldName);
+        return {};
+    }
+    if (newExists && !sameFile(oldPath, newPath))
+        return QStringLiteral("\"%1\" is another macro's file").arg(newPath);
+    if (!listedByUs || (!newExists && newAt >= 0))
+        return QStringLiteral("\"%1\" is a listed macro").arg(newName);
+    return {};
+}
+
+void MacroStore::setRecordAside(const QString &problem) const
+{
+    const QByteArray record = QFile::encodeName(intentPath());
+    QString aside;
+    for (int n = 1;; ++n) {
+        aside = intentPath() + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
+        if (!QFileInfo::exists(aside) && !QFileInfo(aside).isSymLink())
+            break;
+    }
+    FileSystem &fs = FileSystem::current();
+    const QByteArray to = QFile::encodeName(aside);
+    // A second name that never replaces anything, then the record's own name goes.
+    if (fs.link(record, to) != 0 || fs.unlink(record) != 0 || !FileSystem::syncFolderOf(record)) {
+        qWarning("%s: %s; the record was not followed and could not be set aside", qPrintable(intentPath()),
+                 qPrintable(problem));
+        return;
+    }
+    qWarning("%s: %s; the record was not followed, no macro was changed, and it was set aside as %s",
+             qPrintable(intentPath()), qPrintable(problem), qPrintable(aside));
+}
+
 bool MacroStore::finishInterrupted(const QList<IniFile *> &profiles, IniFile *defaults) const
 {
     if (!QFile::exists(intentPath()))
@@ -354,11 +434,20 @@ bool MacroStore::finishInterrupted(const QList<IniFile *> &profiles, IniFile *de
     bool done = true;
     if (op == QLatin1String("rename") && isValidMacroName(name) && isValidMacroName(newName) && name != newName) {
         const QString oldPath = macroFilePath(name), newPath = macroFilePath(newName);
-        // Killed before the new name existed: nothing was changed but the record.
-        if (QFile::exists(newPath) || (QFile::exists(oldPath) && addName(oldPath, newPath)))
-            done = renameForward(name, newName, profiles, nullptr);
+        const QString problem = renameRecordProblem(name, newName, profiles);
+        if (!problem.isEmpty()) {
+            setRecordAside(problem);
+            return true;
+        }
+        if (QFileInfo::exists(oldPath)) {
+            // Killed before the new name existed: the rename starts again from there.
+            done = (QFileInfo::exists(newPath) || addName(oldPath, newPath)) && renameForward(name, newName, profiles, nullptr);
+        }
     } else if (op == QLatin1String("delete") && isValidMacroName(name)) {
         done = deleteForward(name, profiles, defaults, nullptr);
+    } else {
+        setRecordAside(QStringLiteral("not a record of a rename or delete"));
+        return true;
     }
     if (done) {
         qDebug("%s: the interrupted %s of macro \"%s\" was completed", qPrintable(intentPath()), qPrintable(op),

@@ -86,7 +86,12 @@ public:
     // back where that is possible; the macro stays listed with its file).
     bool deleteMacro(const QVariant &macroName, const QList<IniFile *> &profiles, IniFile *defaults) const;
     // Completes a rename or delete that a previous run left half-way. Run at start, before
-    // anything reads the bindings. Returns whether there was one.
+    // anything reads the bindings. Returns whether there was one. A rename record is followed
+    // only while it matches a rename of ours left half-way: the new name is the old file's own
+    // hard link (or not there yet) and listed only where the rename lists it. Otherwise (and
+    // for a record of no known operation) every macro, the list and the bindings stay as they
+    // are and the record is set aside as .pending.damaged, with a warning line. (Where the file
+    // system has no hard links the second name is a copy: such a record is set aside too.)
     bool finishInterrupted(const QList<IniFile *> &profiles, IniFile *defaults) const;
     QString intentPath() const;
 
@@ -110,6 +115,8 @@ private:
     bool deleteForward(const QString &name, const QList<IniFile *> &profiles, IniFile *defaults,
                        QList<QPair<IniFile *, QMap<QString, QVariant>>> *unbound) const;
     bool writeIntent(const QString &op, const QString &a, const QString &b) const;
+    QString renameRecordProblem(const QString &oldName, const QString &newName, const QList<IniFile *> &profiles) const;
+    void setRecordAside(const QString &problem) const;
     void clearIntent() const;
 
     QString m_dir;

@@ -1,11 +1,11 @@
 #include "KConfigText.h"
+#include "AtomicFile.h"
+#include "FileSystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 bool isHeader(const QString &line)
@@ -117,21 +117,9 @@ bool KConfigText::write(const QString &path) const
 {
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+    if (!FileSystem::makeFolders(QFile::encodeName(QFileInfo(target).absolutePath())))
         return false;
-    const QString temporary = target + QStringLiteral(".quillon-new");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (QFileInfo::exists(target))
-        file.setPermissions(QFileInfo(target).permissions());
-    const QByteArray data = text().toUtf8();
-    const bool written = file.write(data) == data.size() && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError
-        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    // A temporary beside the file, every write and the flush checked, synced, renamed over
+    // it and the folder synced: the desktop never finds the file half-written.
+    return AtomicFile::replace(target, text().toUtf8());
 }

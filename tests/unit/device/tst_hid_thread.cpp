@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QScopeGuard>
@@ -217,6 +218,77 @@ private slots:
         delete hid;
         hid = nullptr;
         emu::setLogPath({});
+    }
+
+    // What the tests of record reads rely on from the emulated mouse, as usbhid and the firmware
+    // behave: the reports of a record go out one per poll of the endpoint, and while nobody
+    // polls the next one waits in the endpoint, where a new command block leaves it for the next
+    // handle's first poll. Against a mouse that sent a whole record at one poll, or kept nothing
+    // back, the link's tests would pass without showing anything; here they fail.
+    void firmwareModelTheLinkTestsRelyOn()
+    {
+        const auto block = [](int code, int p1) {
+            QByteArray b(9, 0);
+            b[1] = char(code);
+            b[2] = char(p1);
+            b[8] = char(scrambling::checksum(reinterpret_cast<const uint8_t *>(b.constData() + 1)));
+            return b;
+        };
+        const auto read = [](hid_device *h) {
+            QByteArray buffer(33, 0);
+            const int n = hid_read_timeout(h, reinterpret_cast<unsigned char *>(buffer.data()), buffer.size(), 3000);
+            return buffer.left(qMax(n, 0));
+        };
+        const auto send = [](hid_device *h, const QByteArray &b) {
+            return hid_send_feature_report(h, reinterpret_cast<const unsigned char *>(b.constData()), size_t(b.size()));
+        };
+        const auto record = [this](int n) {
+            return QByteArray::fromHex(state().value("profiles").toArray().at(n).toString().toLatin1());
+        };
+
+        // One report per poll: report k cannot be there before k + 1 intervals after the open.
+        setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194"), QStringLiteral("poll=40")});
+        QElapsedTimer sinceOpen;
+        sinceOpen.start();
+        hid_device *h = hid_open_path("emu:0:0");
+        QVERIFY(h);
+        QCOMPARE(send(h, block(0x8C, 1)), 9);
+        QByteArray whole;
+        for (int k = 0; k < 4; ++k) {
+            const QByteArray chunk = read(h);
+            QCOMPARE(chunk.size(), 32);
+            QVERIFY2(sinceOpen.elapsed() >= 40 * (k + 1) - 1,
+                     qPrintable(QStringLiteral("report %1 after %2 ms").arg(k).arg(sinceOpen.elapsed())));
+            whole += chunk;
+        }
+        QCOMPARE(whole.toHex(), record(1).toHex());
+        hid_close(h);
+
+        // Nobody polls: the record stays in the mouse; a new block keeps the report that waits
+        // in the endpoint, and the next handle gets it first.
+        setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194"), QStringLiteral("poll=400")});
+        for (uchar n : {1, 2}) {  // records whose every report differs
+            QByteArray distinct(128, 0);
+            for (int i = 0; i < 128; ++i)
+                distinct[i] = char(n * 128 + i);
+            hid->hid560_0CH_setProfile(reinterpret_cast<uchar *>(distinct.data()), n);
+            QCOMPARE(record(n), distinct);
+        }
+        h = hid_open_path("emu:0:0");
+        QVERIFY(h);
+        QCOMPARE(send(h, block(0x8C, 1)), 9);
+        QCOMPARE(read(h).toHex(), record(1).left(32).toHex());
+        hid_close(h);
+        const int unsent = state().value("reportsUnsent").toInt();
+        QVERIFY2(unsent >= 1 && unsent <= 3, qPrintable(QString::number(unsent)));
+        QTest::qWait(100);
+        QCOMPARE(state().value("reportsUnsent").toInt(), unsent);
+        h = hid_open_path("emu:0:0");
+        QVERIFY(h);
+        QCOMPARE(send(h, block(0x8C, 2)), 9);
+        const qsizetype waiting = 32 * (4 - unsent);
+        QCOMPARE(read(h).toHex(), record(1).mid(waiting, 32).toHex());
+        hid_close(h);
     }
 
     void slotOrder()

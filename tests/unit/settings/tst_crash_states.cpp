@@ -1,8 +1,9 @@
 // What a power cut can leave, beyond what kill -9 can: every store operation runs once with its
-// file-system calls recorded (open, write, chmod, fsync, close, rename, link, unlink, through the
-// stores' FileSystem seam); then every state a crash could leave is built from the recording -
-// any prefix of the calls, with the directory changes that no later sync of their folder made
-// durable kept or dropped in any combination, and the data written to a file since its last
+// file-system calls recorded (open, write, chmod, fsync, close, rename, link, unlink, mkdir,
+// through the stores' FileSystem seam); then every state a crash could leave is built from the
+// recording - any prefix of the calls, with the directory changes that no later sync of their
+// folder made durable kept or dropped in any combination (a folder made and not yet synced into
+// its parent may vanish with everything in it), and the data written to a file since its last
 // fsync kept or lost - and checked:
 //   - every settings file is absent or complete: its content before the operation or a
 //     content the operation put in place whole (never empty, cut short or mixed);
@@ -10,7 +11,9 @@
 //   - every button bound to a macro names a listed macro whose file exists (before any repair),
 //     and for a macro rename or delete the next start finds the old state or the new one;
 //   - once the operation has returned, all it changed is durable, and the temporary files
-//     that killed writers left beside a file it replaced are gone.
+//     that killed writers left beside a file it replaced are gone;
+//   - every folder it made was made through the seam (a folder made behind the checker's back
+//     could not be modelled).
 #include "../stores/DiskRead.h"
 #include "AtomicFile.h"
 #include "DataFolder.h"
@@ -20,6 +23,7 @@
 #include "MacroStore.h"
 #include "NameListStore.h"
 #include "ProfileFiles.h"
+#include "linux/KConfigText.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -30,6 +34,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +42,7 @@ namespace {
 
 struct Call
 {
-    enum Kind { Open, Write, Chmod, Fsync, Close, Rename, Link, Unlink } kind;
+    enum Kind { Open, Write, Chmod, Fsync, Close, Rename, Link, Unlink, Mkdir } kind;
     QString a, b;     // paths relative to the recorded tree
     int fd = -1;
     int flags = 0;
@@ -120,6 +125,12 @@ public:
         Call c{Call::Unlink, rel(path)};
         return fail(c) ? -1 : done(c, -1, FileSystem::unlink(path));
     }
+    int mkdir(const QByteArray &path, mode_t mode) override
+    {
+        Call c{Call::Mkdir, rel(path)};
+        c.mode = mode;
+        return fail(c) ? -1 : done(c, -1, FileSystem::mkdir(path, mode));
+    }
 
 private:
     QString rel(const QByteArray &path) const
@@ -151,6 +162,7 @@ struct File
 {
     QByteArray data;
     mode_t mode = 0644;
+    int inode = -1;  // names of one file (hard links) share it; -1: a file of its own
 };
 using Tree = QMap<QString, File>;
 
@@ -182,11 +194,41 @@ QString folderOf(const QString &path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
+QSet<QString> readFolders(const QString &root)
+{
+    QSet<QString> folders{QString()};
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders.insert(QDir(root).relativeFilePath(it.next()));
+    return folders;
+}
+
+// Folders that files were made in without the folder being made through the seam.
+QStringList foldersOutsideTheSeam(const QSet<QString> &before, const QList<Call> &calls)
+{
+    QSet<QString> made;
+    QStringList outside;
+    for (const Call &c : calls) {
+        if (c.failed)
+            continue;
+        if (c.kind == Call::Mkdir)
+            made.insert(c.a);
+        if (c.kind != Call::Open && c.kind != Call::Mkdir && c.kind != Call::Rename && c.kind != Call::Link)
+            continue;
+        for (QString f = folderOf(c.kind == Call::Rename || c.kind == Call::Link ? c.b : c.a);
+             !before.contains(f) && !f.startsWith(QLatin1String("..")); f = folderOf(f)) {
+            if (!made.contains(f) && !outside.contains(f))
+                outside << f;
+        }
+    }
+    return outside;
+}
+
 // ---- the states a crash can leave ----
 
 struct DirOp
 {
-    Call::Kind kind;  // Open (a new name), Rename, Link, Unlink
+    Call::Kind kind;  // Open (a new name), Rename, Link, Unlink, Mkdir (a new folder)
     QString a, b;
     int inode;        // the file the op names
     bool durable = false;
@@ -280,6 +322,9 @@ Replay replay(const Tree &before, const QList<Call> &calls, qsizetype count)
             r.ops.append({Call::Unlink, c.a, QString(), r.names.value(c.a, -1)});
             r.names.remove(c.a);
             break;
+        case Call::Mkdir:
+            r.ops.append({Call::Mkdir, c.a, QString(), -1});
+            break;
         }
     }
     return r;
@@ -332,6 +377,17 @@ void crashStates(const Tree &before, const Replay &r, const std::function<void(c
         }
         if (!possible)
             continue;
+        // A folder whose making did not reach the disk takes everything in it along.
+        QSet<QString> lostFolders;
+        for (int i = 0; i < r.ops.size(); ++i)
+            if (r.ops[i].kind == Call::Mkdir && !r.ops[i].durable && !kept.contains(i))
+                lostFolders.insert(r.ops[i].a);
+        for (auto it = names.begin(); it != names.end();) {
+            bool lost = false;
+            for (QString f = folderOf(it.key()); !f.isEmpty() && !lost; f = folderOf(f))
+                lost = lostFolders.contains(f);
+            it = lost ? names.erase(it) : std::next(it);
+        }
         QList<int> dirty;
         for (const int inode : std::as_const(names))
             if (r.data[inode] != r.synced[inode] && !dirty.contains(inode))
@@ -343,9 +399,9 @@ void crashStates(const Tree &before, const Replay &r, const std::function<void(c
                 const int inode = it.value();
                 const int d = int(dirty.indexOf(inode));
                 const QByteArray &data = d >= 0 && ((lost >> d) & 1) ? r.synced[inode] : r.data[inode];
-                state.insert(it.key(), {data, r.mode[inode]});
+                state.insert(it.key(), {data, r.mode[inode], inode});
                 key += it.key().toUtf8() + '\0' + QByteArray::number(qHashBits(data.constData(), data.size())) + '\0'
-                       + QByteArray::number(r.mode[inode]) + '\n';
+                       + QByteArray::number(r.mode[inode]) + '\0' + QByteArray::number(inode) + '\n';
             }
             if (!seen.contains(key)) {
                 seen.insert(key);
@@ -359,11 +415,16 @@ void crashStates(const Tree &before, const Replay &r, const std::function<void(c
 
 void writeOut(const Tree &state, const QString &modules, const QTemporaryDir &dir)
 {
+    QMap<int, QString> written;  // names of one file become hard links again
     for (auto it = state.begin(); it != state.end(); ++it) {
         if (!it.key().startsWith(modules + u'/'))
             continue;
         const QString path = dir.filePath(it.key().mid(modules.size() + 1));
         QDir().mkpath(QFileInfo(path).absolutePath());
+        if (it->inode >= 0 && written.contains(it->inode)
+            && ::link(QFile::encodeName(written.value(it->inode)).constData(), QFile::encodeName(path).constData()) == 0)
+            continue;
+        written.insert(it->inode, path);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(it->data);
@@ -448,6 +509,16 @@ QString renameOldOrNew(const MacroState &m)
         .arg(m.listed.join(u','), QStringList(m.files.values()).join(u','), QStringList(m.boundTo.values()).join(u','));
 }
 
+// A record naming another macro: M and Other stay as they were, listed, with their files.
+QString bothKept(const MacroState &m)
+{
+    if (m.listed.contains(QStringLiteral("M")) && m.listed.contains(QStringLiteral("Other")) && m.files.contains(QStringLiteral("M"))
+        && m.files.contains(QStringLiteral("Other")) && m.boundTo == QSet<QString>{QStringLiteral("M")})
+        return {};
+    return QStringLiteral("after the next start, a macro changed: listed %1, files %2, bound to %3")
+        .arg(m.listed.join(u','), QStringList(m.files.values()).join(u','), QStringList(m.boundTo.values()).join(u','));
+}
+
 // The delete of M: M listed, with its file, bound; or none of these.
 QString deleteOldOrNew(const MacroState &m)
 {
@@ -528,6 +599,10 @@ QList<Operation> operations()
              AtomicFile::replace(MacroStore(d).intentPath(), "[pending]\nop=rename\nname=M\nnewName=N\n");
              MacroStore(d).finishInterrupted(profilesOf(f), f.defaults());
          }), {}, renameOldOrNew},
+        {"finishInterrupted, record naming another macro", withFiles([](ProfileFiles &f, const QString &d) {
+             AtomicFile::replace(MacroStore(d).intentPath(), "[pending]\nop=rename\nname=M\nnewName=Other\n");
+             MacroStore(d).finishInterrupted(profilesOf(f), f.defaults());
+         }), {}, bothKept},
         {"repairBindings", withFiles([](ProfileFiles &f, const QString &d) { MacroStore(d).repairBindings(profilesOf(f), f.defaults()); }), {}},
         {"updataNameList", [m](const QString &r) { NameListStore(m(r)).updataNameList(0, {"M", "Other", "Unbound", "New"}); }, {}},
         {"mouseSaveGundata", [m](const QString &r) { GunStore(m(r)).mouseSaveGundata(2, {"AKM", "L-Click", 12, 0, 30, 5}); }, {}},
@@ -541,6 +616,11 @@ QList<Operation> operations()
          [](const Call &c) { return c.kind == Call::Write; }},
         {"per-user copy", [](const QString &r) {
              DataFolder::choose(r + QStringLiteral("/usr/bin"), r + QStringLiteral("/modules"), r + QStringLiteral("/home/quillon"));
+         }, {}},
+        {"desktop pointer settings file", [](const QString &r) {
+             KConfigText config;
+             config.set(QStringLiteral("[Mouse]"), QStringLiteral("XLbInptPointerAcceleration"), QStringLiteral("0.5"));
+             config.write(r + QStringLiteral("/home/.config/kcminputrc"));
          }, {}},
         {"per-user copy, no room", [](const QString &r) {
              DataFolder::choose(r + QStringLiteral("/usr/bin"), r + QStringLiteral("/modules"), r + QStringLiteral("/home/quillon"));
@@ -618,6 +698,7 @@ private slots:
         const QString root = dir.path();
         prepareTree(root);
         const Tree before = readTree(root);
+        const QSet<QString> foldersBefore = readFolders(root);
 
         QList<Call> calls;
         {
@@ -629,6 +710,8 @@ private slots:
             qInstallMessageHandler(previous);
         }
         QVERIFY2(!calls.isEmpty(), "the operation made no file-system call");
+        const QStringList outside = foldersOutsideTheSeam(foldersBefore, calls);
+        QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("folders made outside the file-system seam: ") + outside.join(u',')));
         const Tree after = readTree(root);
         const Replay whole = replay(before, calls, calls.size());
 
@@ -684,7 +767,7 @@ private slots:
                     QByteArray key;
                     for (auto it = state.begin(); it != state.end(); ++it)
                         if (it.key().startsWith(QLatin1String("modules/")))
-                            key += it.key().toUtf8() + '\0' + it->data + '\0';
+                            key += it.key().toUtf8() + '\0' + it->data + '\0' + QByteArray::number(it->inode) + '\0';
                     if (!startCache.contains(key)) {
                         int repaired = 0;
                         const MacroState m = afterStart(state, &repaired);

@@ -2,16 +2,23 @@
 // edits leave every other byte alone, and damaged files are kept aside. Read-backs go to the
 // disk (QSettings on a private copy of the file's bytes), never to this process's cache.
 #include "DiskRead.h"
+#include "FileSystem.h"
 #include "IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <thread>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +29,48 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(content);
+}
+
+// Records the temporary files made through the file-system seam.
+class TemporaryNames : public FileSystem
+{
+public:
+    QStringList made;
+    TemporaryNames() { FileSystem::install(this); }
+    ~TemporaryNames() override { FileSystem::install(nullptr); }
+    int mkstemp(QByteArray &pathTemplate) override
+    {
+        const int fd = FileSystem::mkstemp(pathTemplate);
+        made << QFile::decodeName(pathTemplate);
+        return fd;
+    }
+};
+
+// Gives the file about to be replaced the very modification time the new file has, as two
+// writes within one tick of the file system's clock do.
+class SameModificationTime : public FileSystem
+{
+public:
+    QByteArray target;
+    qint64 oldNs = -1;
+    SameModificationTime() { FileSystem::install(this); }
+    ~SameModificationTime() override { FileSystem::install(nullptr); }
+    int fchmod(int fd, mode_t mode) override
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+            if (::utimensat(AT_FDCWD, target.constData(), times, 0) == 0)
+                oldNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        }
+        return FileSystem::fchmod(fd, mode);
+    }
+};
+
+qint64 modificationNs(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -1;
 }
 
 // The values the program and its files use, and the awkward ones QSettings has forms for.
@@ -169,6 +218,9 @@ private slots:
                                << QByteArray("[a]\nx=1\rz=7\n[b]\rq=1\rn=2\r\r[c]\rk=1\r");
         QTest::newRow("CR in an LF file") << QByteArray("[a]\nx=1\ry=2\nz=3\n") << QVariantMap{{"a/y", 8}}
                                           << QByteArray("[a]\nx=1\ry=8\nz=3\n");
+        // A changed line keeps its own break, not the file's first.
+        QTest::newRow("own break, not the first") << QByteArray("[a]\nx=1\r\ny=2\rz=3\n") << QVariantMap{{"a/x", 9}, {"a/y", 8}}
+                                                  << QByteArray("[a]\nx=9\r\ny=8\rz=3\n");
         QTest::newRow("CR, no last break") << QByteArray("[a]\rx=1") << QVariantMap{{"a/y", 2}}
                                            << QByteArray("[a]\rx=1\ry=2\r");
         QTest::newRow("CR, new group") << QByteArray("[a]\rx=1\r") << QVariantMap{{"b/y", 2}}
@@ -424,7 +476,14 @@ private slots:
 
         IniFile file(path("p.bin"));
         file.setValue("a/x", 2);
-        QVERIFY2(file.sync(), qPrintable(file.errorString()));
+        {
+            // The temporary sits beside the file that is replaced, not beside the link: a
+            // rename cannot cross file systems, and the link's may be another.
+            TemporaryNames temporaries;
+            QVERIFY2(file.sync(), qPrintable(file.errorString()));
+            QCOMPARE(temporaries.made.size(), 1);
+            QCOMPARE(QFileInfo(temporaries.made[0]).absolutePath(), QFileInfo(path(realFile)).absolutePath());
+        }
         QVERIFY(QFileInfo(path("p.bin")).isSymLink());
         QCOMPARE(QFile::symLinkTarget(path("p.bin")), QFileInfo(link.startsWith('/') ? QString::fromUtf8(link) : path(QString::fromUtf8(link))).absoluteFilePath());
         QCOMPARE(DiskSettings(path(realFile)).value("a/x").toInt(), 2);
@@ -432,6 +491,25 @@ private slots:
             QCOMPARE(QFileInfo(path(realFile)).permissions(), before);
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".tmp-"), QStringList());
         QCOMPARE(QDir(path("synced")).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".tmp-"), QStringList());
+    }
+
+    // A replacement always changes the modification time readers see, also when the old file
+    // was written in the same millisecond: readers that cache a file by size and modification
+    // time (QSettings does) would otherwise keep the old values.
+    void replacementChangesTheModificationTime()
+    {
+        writeFile(path("p.bin"), "[a]\nx=1\n");
+        IniFile file(path("p.bin"));
+        file.setValue("a/x", 2);  // the same size
+        {
+            SameModificationTime sameTime;
+            sameTime.target = QFile::encodeName(path("p.bin"));
+            QVERIFY(file.sync());
+            QVERIFY(sameTime.oldNs >= 0);
+            QVERIFY2(modificationNs(path("p.bin")) / 1000000 != sameTime.oldNs / 1000000,
+                     "the new file has the old one's modification time");
+        }
+        QCOMPARE(DiskSettings(path("p.bin")).value("a/x").toInt(), 2);
     }
 
     // A replaced file keeps the old one's permissions (a private file stays private), and the
@@ -494,6 +572,117 @@ private slots:
         QVERIFY(!file.sync());
         QFile::setPermissions(path("p.bin"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(fileBytes(path("p.bin")), QByteArray("[a]\nx=1\n"));
+    }
+
+    // Another writer replaces the file (whole, by rename) again and again while it is read:
+    // every read sees one whole version, never a mix taken for damage (no copy kept aside, no
+    // warning, no factory values).
+    void fileReplacedWhileReadIsNeverTakenForDamaged()
+    {
+        const QByteArray versions[2] = {"[a]\nx=1\n", "[a]\nx=2\ny=3\n[b]\nz=4\n"};
+        const QMap<QString, QVariant> expected[2] = {{{"a/x", "1"}}, {{"a/x", "2"}, {"a/y", "3"}, {"b/z", "4"}}};
+        writeFile(path("p.bin"), versions[0]);
+        std::atomic<bool> stop{false};
+        std::atomic<int> replaced{0};
+        std::thread writer([&] {
+            const QByteArray target = QFile::encodeName(path("p.bin"));
+            for (int n = 0; !stop; ++n) {
+                const QByteArray next = QFile::encodeName(path(QStringLiteral("next-%1").arg(n % 2)));
+                QFile f(QFile::decodeName(next));
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(versions[n % 2]) != versions[n % 2].size())
+                    break;
+                f.close();
+                if (std::rename(next.constData(), target.constData()) != 0)
+                    break;
+                ++replaced;
+            }
+        });
+        const auto join = qScopeGuard([&] {
+            stop = true;
+            writer.join();
+        });
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        int seen[2] = {0, 0};
+        QElapsedTimer clock;
+        clock.start();
+        for (int round = 0; round < 4000 && (round < 200 || clock.elapsed() < 2000); ++round) {
+            const IniFile file(path("p.bin"));
+            QVERIFY2(!file.wasDamaged(), qPrintable(QStringLiteral("read %1 was taken for damaged").arg(round)));
+            QMap<QString, QVariant> read;
+            for (const QString &key : file.allKeys())
+                read.insert(key, file.value(key));
+            const int which = read == expected[0] ? 0 : read == expected[1] ? 1 : -1;
+            QVERIFY2(which >= 0, qPrintable(QDebug::toString(read)));
+            ++seen[which];
+        }
+        stop = true;
+        QVERIFY(replaced > 0);
+        QVERIFY(!QFile::exists(path("p.bin.damaged")));
+        qInfo("%d and %d reads of the two versions, %d replacements", seen[0], seen[1], int(replaced));
+    }
+
+    // Hand-written files of every awkward form, made at random from the characters the reader
+    // treats specially: IniFile reads each one to the keys and values QSettings reads from the
+    // same bytes (seeded, so a failure can be run again).
+    void randomFilesReadAsQSettingsReadsThem()
+    {
+        static const char *const pieces[] = {
+            "a", "B", "k", "1", "07", "x4", "xZ", " ", "\t", "=", ",", ", ", ";", "\"", "\\", "\\x41", "\\101",
+            "\\n", "\\q", "\\\n", "%", "%41", "%U00e4", "/", "//", "@", "@@", "@Invalid()", "@Rect(1 2 3 4)",
+            "@Size(5 6)", "@Point(7)", "@ByteArray(z)", "@String(s)", "general", "%General", "\xc3\xa9", "\xc3",
+            "\xa9", "\xff", "\xef\xbb\xbf", "[", "]",
+        };
+        static const char *const breaks[] = {"\n", "\r", "\r\n", "\n\r", "\n\n"};
+        const quint32 seed = 20261214;
+        QRandomGenerator random(seed);
+        const auto some = [&](int most) {
+            QByteArray out;
+            for (int n = int(random.bounded(most + 1)); n > 0; --n)
+                out += pieces[random.bounded(int(std::size(pieces)))];
+            return out;
+        };
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        // The copies of damaged files need not reach the disk here.
+        class NoSync : public FileSystem
+        {
+        public:
+            NoSync() { FileSystem::install(this); }
+            ~NoSync() override { FileSystem::install(nullptr); }
+            int fsync(int) override { return 0; }
+        } noSync;
+        // Many small files: in memory where there is a file system there.
+        QTemporaryDir files(QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/tst_ini_file-XXXXXX")
+                                                                                : QDir::tempPath() + QStringLiteral("/tst_ini_file-XXXXXX"));
+        QVERIFY(files.isValid());
+        for (int round = 0; round < 1500; ++round) {
+            QByteArray text = random.bounded(8) == 0 ? QByteArray("\xef\xbb\xbf") : QByteArray();
+            for (int lines = int(random.bounded(7)); lines > 0; --lines) {
+                switch (random.bounded(6)) {
+                case 0: text += '[' + some(3) + (random.bounded(6) ? "]" : "") + some(1); break;
+                case 1: text += some(4); break;
+                default: text += some(3) + '=' + some(6); break;
+                }
+                text += breaks[random.bounded(int(std::size(breaks)))];
+            }
+            const QString file = files.filePath(QStringLiteral("r%1.bin").arg(round));
+            writeFile(file, text);
+            // A name never read before: QSettings' process-wide cache cannot answer for the file.
+            QSettings qt(file, QSettings::IniFormat);
+            QMap<QString, QVariant> expected;
+            for (const QString &key : qt.allKeys())
+                expected.insert(IniFile::normalisedKey(key), key.isEmpty() ? QVariant() : qt.value(key));
+            const IniFile ours(file);
+            QMap<QString, QVariant> read;
+            for (const QString &key : ours.allKeys())
+                read.insert(key, ours.value(key));
+            if (read != expected) {
+                qInstallMessageHandler(previous);
+                QFAIL(qPrintable(QStringLiteral("seed %1, file %2 (%3): read %4, QSettings reads %5")
+                                     .arg(seed).arg(round).arg(QString::fromLatin1(text.toPercentEncoding()))
+                                     .arg(QDebug::toString(read), QDebug::toString(expected))));
+            }
+        }
     }
 
     void keysAreNormalisedLikeQSettings()

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -441,6 +442,87 @@ private slots:
         QCOMPARE(listing(path("setting")).filter(".tmp-"), QStringList());
     }
 
+    // A rename record left by a run that was killed half-way is completed at the next start;
+    // one that does not describe such a state (brought by a synced folder or a backup put back)
+    // would delete a macro and move its buttons: it is set aside with a warning, and every
+    // macro file, the list and every binding stay as they are.
+    void interruptedRenameRecords_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("newFile");   // the file of the new name: "", "own" (another macro's) or "link" (the old file's)
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("completed");
+        const QByteArray toOther = "[pending]\nop=rename\nname=M\nnewName=Other\n";
+        QTest::newRow("new name is a listed macro") << QStringList{"M", "Other"} << "own" << toOther << false;
+        QTest::newRow("new name is an unlisted leftover") << QStringList{"M"} << "own" << toOther << false;
+        QTest::newRow("new name listed, without a file") << QStringList{"Other", "M"} << "" << toOther << false;
+        QTest::newRow("new name a listed second name") << QStringList{"Other", "M"} << "link" << toOther << false;
+        QTest::newRow("unknown operation") << QStringList{"M"} << "" << QByteArray("[pending]\nop=move\nname=M\n") << false;
+        QTest::newRow("killed before the second name") << QStringList{"M"} << "" << toOther << true;
+        QTest::newRow("killed after the second name") << QStringList{"M"} << "link" << toOther << true;
+        QTest::newRow("killed after listing it") << QStringList{"M", "Other"} << "link" << toOther << true;
+    }
+    void interruptedRenameRecords()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, newFile);
+        QFETCH(QByteArray, record);
+        QFETCH(bool, completed);
+        MacroStore store(dir);
+        NameListStore names(dir);
+        QVERIFY(store.createMacroIni(QStringLiteral("M"), 0));
+        QVERIFY(store.saveMacroIni(QStringLiteral("M"), {"1,M"}, 1));
+        if (newFile == QLatin1String("own")) {
+            QVERIFY(store.createMacroIni(QStringLiteral("Other"), 0));
+            QVERIFY(store.saveMacroIni(QStringLiteral("Other"), {"1,O"}, 1));
+        } else if (newFile == QLatin1String("link")) {
+            QCOMPARE(::link(QFile::encodeName(path("macro/M.bin")).constData(), QFile::encodeName(path("macro/Other.bin")).constData()), 0);
+        }
+        QVERIFY(names.updataNameList(0, listed));
+        {
+            Profiles p = openProfiles();
+            for (int n = 0; n < 6; ++n) {
+                p.files[n]->setValue("mouseKeyMatrix/3", QVariantList{4, 0, 3, 0});
+                p.files[n]->setValue("mouseMacroKey/3", QStringLiteral("M"));
+            }
+            p.syncAll();
+        }
+        writeFile(store.intentPath(), record);
+        const QByteArray mBefore = readAll(path("macro/M.bin"));
+        const QByteArray otherBefore = readAll(path("macro/Other.bin"));
+        if (!completed)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("pending: .*the record was not followed, no macro was changed, "
+                                                                  "and it was set aside as .*pending.damaged$"));
+        QTest::failOnWarning(QRegularExpression("."));
+        {
+            Profiles p = openProfiles();
+            QVERIFY(store.finishInterrupted(p.list(), p.defaults.get()));
+        }
+        QVERIFY(!QFile::exists(store.intentPath()));
+        QCOMPARE(QFile::exists(store.intentPath() + ".damaged"), !completed);
+        if (!completed)
+            QCOMPARE(readAll(store.intentPath() + ".damaged"), record);
+        const QString boundTo = completed ? QStringLiteral("Other") : QStringLiteral("M");
+        for (int n = 1; n <= 6; ++n) {
+            DiskSettings profile(path(QStringLiteral("setting/p%1.bin").arg(n)));
+            QCOMPARE(profile.value("mouseMacroKey/3").toString(), boundTo);
+            QCOMPARE(profile.value("mouseKeyMatrix/3").toStringList(), (QStringList{"4", "0", "3", "0"}));
+        }
+        QStringList after = strings(names.getNameList(0));
+        if (after.size() == 2 && after[1] == NameListStore::sentinel)
+            after.removeLast();
+        if (completed) {
+            QCOMPARE(after, QStringList{"Other"});
+            QVERIFY(!QFile::exists(path("macro/M.bin")));
+            QCOMPARE(readAll(path("macro/Other.bin")), mBefore);
+        } else {
+            QCOMPARE(after, listed);
+            QCOMPARE(readAll(path("macro/M.bin")), mBefore);
+            QCOMPARE(readAll(path("macro/Other.bin")), otherBefore);
+            QCOMPARE(QFile::exists(path("macro/Other.bin")), !newFile.isEmpty());
+        }
+    }
+
     void macroUnbind()
     {
         MacroStore store(dir);
@@ -539,6 +621,52 @@ private slots:
         QVERIFY(!StoreFiles::replaceWithCopy(path("src"), path("no/such/dir/dst")));
         QCOMPARE(readAll(path("dst")), QByteArray("new"));
         QCOMPARE(listing(dir), (QStringList{"dst", "macro", "setting", "src"}));
+    }
+
+    // A file of the target's name that appears while the copy is made (another program, a
+    // second instance) is never replaced: with hard links the second name cannot take an
+    // existing one, and without them the copy checks again just before its rename.
+    void copyIfAbsentNeverReplacesAFileThatAppeared_data()
+    {
+        QTest::addColumn<int>("linkError");  // 0: the system's link; else what link() answers
+        QTest::newRow("hard links") << 0;
+        QTest::newRow("no hard links") << int(EPERM);
+    }
+    void copyIfAbsentNeverReplacesAFileThatAppeared()
+    {
+        QFETCH(int, linkError);
+        class AppearsMeanwhile : public FileSystem
+        {
+        public:
+            QString target;
+            int error = 0;
+            AppearsMeanwhile() { FileSystem::install(this); }
+            ~AppearsMeanwhile() override { FileSystem::install(nullptr); }
+            int fsync(int fd) override
+            {
+                QFile theirs(target);
+                if (!theirs.exists() && theirs.open(QIODevice::WriteOnly))
+                    theirs.write("theirs");
+                theirs.close();
+                return FileSystem::fsync(fd);
+            }
+            int link(const QByteArray &from, const QByteArray &to) override
+            {
+                if (error == 0)
+                    return FileSystem::link(from, to);
+                errno = error;
+                return -1;
+            }
+        };
+        writeFile(path("src"), "ours");
+        {
+            AppearsMeanwhile fs;
+            fs.target = path("macro/new.bin");
+            fs.error = linkError;
+            QVERIFY(!StoreFiles::copyIfAbsent(path("src"), path("macro/new.bin")));
+        }
+        QCOMPARE(readAll(path("macro/new.bin")), QByteArray("theirs"));
+        QCOMPARE(listing(path("macro")), QStringList{"new.bin"});
     }
 
     void qt4ListConversion_data()
