@@ -1,7 +1,10 @@
 #include "WireTrace.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <time.h>
 #include <unistd.h>
@@ -15,8 +18,12 @@ struct Sink {
     Sink()
     {
         const QByteArray path = qgetenv("QUILLON_TRACE");
-        if (!path.isEmpty())
-            fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (path.isEmpty())
+            return;
+        QString error;
+        fd = openFile(path, &error);
+        if (fd < 0)
+            qWarning("quillon: no wire trace: %s %s", path.constData(), qPrintable(error));
     }
 };
 
@@ -41,6 +48,34 @@ QByteArray quoted(const QString &s)
 }
 
 } // namespace
+
+int openFile(const QByteArray &path, QString *error)
+{
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of blocking the link.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int e = errno;
+        *error = e == ELOOP ? QStringLiteral("is a symbolic link; give the file itself")
+                            : QStringLiteral("cannot be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(e)));
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("is not a regular file");
+    } else if (st.st_uid != ::geteuid()) {
+        *error = QStringLiteral("belongs to another user (uid %1)").arg(st.st_uid);
+    } else {
+        // Private also when it existed: it is about to hold recorded keystrokes.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if ((st.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0) {
+            if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+                return fd;
+        }
+        *error = QStringLiteral("cannot be set up (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::close(fd);
+    return -1;
+}
 
 bool enabled()
 {

@@ -1,5 +1,7 @@
 #include "KeyMatrix.h"
 
+#include <QStringList>
+
 namespace KeyMatrix {
 
 namespace {
@@ -55,6 +57,89 @@ void setEntry(Matrix &matrix, int k, const Entry &entry)
 {
     for (int i = 0; i < 4; ++i)
         matrix[4 * k + i] = entry[i];
+}
+
+namespace {
+
+// The dialog's fixed choices [c1, c2, c3] per function type.
+constexpr std::array<uchar, 3> mediaChoices[] = {{0, 0x83, 0x01}, {0, 0xB5, 0}, {0, 0xB6, 0}, {0, 0xB7, 0},
+                                                 {0, 0xE2, 0},    {0, 0xCD, 0}, {0, 0xE9, 0}, {0, 0xEA, 0}};
+constexpr std::array<uchar, 3> windowsChoices[] = {{0, 0x94, 0x01}, {0, 0x23, 0x02}, {0, 0x21, 0x02}, {0x04, 0x2C, 0x1B},
+                                                   {0x04, 0x2C, 0x11}, {0, 0xE3, 0x07}, {0, 0xE3, 0x15}};
+constexpr std::array<uchar, 3> shortcutChoices[] = {{0, 0xE0, 0x11}, {0, 0xE0, 0x1B}, {0, 0xE0, 0x06}, {0, 0xE0, 0x19},
+                                                    {0, 0xE0, 0x16}, {0, 0xE0, 0x13}, {0, 0xE0, 0x09}, {0, 0xE0, 0x1C},
+                                                    {0, 0xE0, 0x1D}, {0, 0xE0, 0x04}};
+
+template <size_t N>
+bool isChoice(const std::array<uchar, 3> (&choices)[N], const Entry &e)
+{
+    for (const auto &c : choices)
+        if (c[0] == e[1] && c[1] == e[2] && c[2] == e[3])
+            return true;
+    return false;
+}
+
+constexpr Entry builtInTable[entryCount] = {
+    {0, 0, 0xF0, 0}, {0, 0, 0xF1, 0}, {0, 0, 0xF2, 0}, {0, 0, 0xF4, 0}, {0, 0, 0xF3, 0}, {5, 0, 1, 0},
+    {5, 0, 2, 0},    {0, 0xF0, 0x1E, 2}, {0, 0, 0, 0}, {0, 0, 0, 0},    {0, 0, 0, 0},    {0, 0, 0, 0},
+    {0, 0, 0, 0},    {0, 0, 0, 0},    {0xFF, 0, 1, 0}, {0xFF, 0, 2, 0}};
+
+} // namespace
+
+std::optional<Entry> storedEntry(const QVariant &value)
+{
+    QVariantList numbers;
+    if (value.typeId() == QMetaType::QVariantList)
+        numbers = value.toList();
+    else if (value.typeId() == QMetaType::QStringList)
+        for (const QString &s : value.toStringList())
+            numbers.append(s);
+    if (numbers.size() != 4)
+        return std::nullopt;
+    Entry e{};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const int n = numbers[i].toString().trimmed().toInt(&ok);
+        if (!ok || n < 0 || n > 255)
+            return std::nullopt;
+        e[i] = static_cast<uchar>(n);
+    }
+    return e;
+}
+
+bool isOffered(const Entry &e, bool isGun)
+{
+    const uchar c1 = e[1], c2 = e[2], c3 = e[3];
+    switch (e[0]) {
+    case 0:  // a mouse button, no function, or the double click (two forms)
+        return (c1 == 0 && c3 == 0 && (c2 == 0 || (c2 >= 0xF0 && c2 <= 0xF4)))
+               || (c1 == 0xF0 && c2 == doubleClickC2 && (c3 == 2 || c3 == doubleClickC3));
+    case 1:  // fire: a key, a rate of 1 ms or more, any number of times
+        return c1 != 0 && c2 != 0;
+    case 2:  // key combination: modifier bits and up to two keys
+        return true;
+    case 3:
+        return isChoice(mediaChoices, e);
+    case macroType:  // play mode 0 ... 2, a slot the mouse has
+        return c1 <= 2 && c2 < macroSlotCount && c3 == 0;
+    case dpiType:  // DPI+, DPI-, DPI loop, sniper
+        return c1 == 0 && c2 >= 1 && c2 <= 4 && c3 == 0;
+    case 6:
+        return isChoice(windowsChoices, e);
+    case 7:
+        return isChoice(shortcutChoices, e);
+    case gunType:
+        return isGun && c1 == 0 && c2 >= 1 && c2 <= 3 && c3 == 0;
+    case 255:
+        return c1 == 0 && (c2 == 1 || c2 == 2) && c3 == 0;
+    default:
+        return false;
+    }
+}
+
+Entry builtInEntry(int k)
+{
+    return k >= 0 && k < entryCount ? builtInTable[k] : Entry{};
 }
 
 Entry entryFromList(const QVariantList &numbers)

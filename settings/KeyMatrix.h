@@ -26,6 +26,18 @@ void setEntry(Matrix &matrix, int k, const Entry &entry);
 // Four numbers of one stored entry; each number becomes a byte (low 8 bits).
 Entry entryFromList(const QVariantList &numbers);
 
+// A stored entry read from a profile: exactly four whole numbers 0 ... 255; nullopt otherwise.
+std::optional<Entry> storedEntry(const QVariant &value);
+
+// Whether the key-assignment dialog can make this entry: a known function type, a macro slot
+// the mouse has (0 ... 11) with a known play mode, one of the fixed choices of the media,
+// Windows, shortcut, DPI and mouse functions, a fire key with a rate, a gun option only on a
+// mouse with fire modes, and the two built-in functions.
+bool isOffered(const Entry &entry, bool isGun);
+
+// The key table a profile starts from when even the default profile's entry is unusable.
+Entry builtInEntry(int k);
+
 // The 64 numbers the key page passes, as bytes; nullopt when fewer than 64 arrive.
 std::optional<Matrix> storedMatrix(const QVariantList &src64);
 

@@ -1,4 +1,5 @@
 #include "ProfileFiles.h"
+#include "ProfileValues.h"
 #include "StoreFiles.h"
 
 #include <QFile>
@@ -58,10 +59,62 @@ IniFile *ProfileFiles::profile(int profile) const
     return profiles[profile].get();
 }
 
+namespace {
+
+QString shownValue(const QVariant &v)
+{
+    return v.isValid() ? StoreFiles::toText(v) : QStringLiteral("nothing (the page's own default)");
+}
+
+} // namespace
+
+void ProfileFiles::warnReplaced(const IniFile *file, const QString &key, const QVariant &raw, const QVariant &used,
+                                const char *why) const
+{
+    const QString line = QStringLiteral("%1: %2 = %3 %4; %5 is used instead")
+                             .arg(file->fileName(), key, StoreFiles::toText(raw), QLatin1String(why), shownValue(used));
+    if (warned.contains(line))
+        return;
+    warned.insert(line);
+    qWarning("%s", qPrintable(line));
+}
+
+QVariant ProfileFiles::checked(const IniFile *file, const QString &key, const QVariant &raw, bool fromDefault) const
+{
+    const QString normalised = IniFile::normalisedKey(key);
+    if (!ProfileValues::isChecked(normalised))
+        return raw;
+    ProfileValues::Limits limits;
+    limits.family = family;
+    const auto globalNumber = [this](const char *k, int fallback) {
+        bool ok = false;
+        const int n = global()->value(QLatin1String(k)).toString().toInt(&ok);
+        return ok ? n : fallback;
+    };
+    const int minDpi = globalNumber("mouse/minDPI", limits.minDpi);
+    const int maxDpi = globalNumber("mouse/maxDPI", limits.maxDpi);
+    if (minDpi >= 0 && maxDpi > minDpi) {
+        limits.minDpi = minDpi;
+        limits.maxDpi = maxDpi;
+    }
+    const QVariant factory = fromDefault ? QVariant() : defaults()->value(normalised);
+    if (normalised != QLatin1String("mouse/dpiCount")) {
+        const QVariant count = checked(file, QStringLiteral("mouse/dpiCount"), file->value(QStringLiteral("mouse/dpiCount")),
+                                       fromDefault);
+        bool ok = false;
+        const int n = count.toString().toInt(&ok);
+        limits.dpiCount = ok ? n : 8;
+    }
+    const ProfileValues::Checked c = ProfileValues::check(normalised, raw, factory, limits);
+    if (c.replaced)
+        warnReplaced(file, normalised, raw, c.value, "is not a value the mouse takes");
+    return c.value;
+}
+
 QVariant ProfileFiles::getData(const QString &key, bool isRecovery) const
 {
     IniFile *s = isRecovery ? defaults() : current();
-    return s ? s->value(key) : QVariant();
+    return s ? checked(s, key, s->value(key), isRecovery) : QVariant();
 }
 
 QVariantList ProfileFiles::getDataList(const QString &key, bool isRecovery) const
@@ -98,7 +151,26 @@ QVariantList ProfileFiles::keyDefine(const QString &index, bool fromDefault) con
     IniFile *s = fromDefault ? defaults() : current();
     if (!s)
         return {};
-    return StoreFiles::toList(s->value(QStringLiteral("mouseKeyMatrix/") + index, 0));
+    const QString key = QStringLiteral("mouseKeyMatrix/") + index;
+    const QVariant raw = s->value(key);
+    bool isButton = false;
+    const int k = index.toInt(&isButton);
+    isButton = isButton && k >= 0 && k < KeyMatrix::entryCount;
+    if (!raw.isValid() || !isButton)
+        return StoreFiles::toList(raw);
+    const std::optional<KeyMatrix::Entry> entry = KeyMatrix::storedEntry(raw);
+    if (entry && KeyMatrix::isOffered(*entry, family.isGun))
+        return StoreFiles::toList(raw);
+
+    KeyMatrix::Entry used = KeyMatrix::builtInEntry(k);
+    if (!fromDefault) {
+        const std::optional<KeyMatrix::Entry> factory = KeyMatrix::storedEntry(defaults()->value(key));
+        if (factory && KeyMatrix::isOffered(*factory, family.isGun))
+            used = *factory;
+    }
+    const QVariantList list = {int(used[0]), int(used[1]), int(used[2]), int(used[3])};
+    warnReplaced(s, key, raw, list, "is not a button function the mouse takes");
+    return list;
 }
 
 void ProfileFiles::storeKeyMatrix(const QVariantList &src64)
@@ -122,29 +194,38 @@ KeyMatrix::Matrix ProfileFiles::baseMatrix() const
     if (!s)
         return m;
     for (int k = 0; k < KeyMatrix::entryCount; ++k) {
-        const QVariantList entry = StoreFiles::toList(s->value(QStringLiteral("mouseFwKeyMatrix/") + QString::number(k)));
-        KeyMatrix::setEntry(m, k, KeyMatrix::entryFromList(entry));
+        const QString key = QStringLiteral("mouseFwKeyMatrix/") + QString::number(k);
+        const QVariant raw = s->value(key);
+        if (!raw.isValid())
+            continue;
+        std::optional<KeyMatrix::Entry> entry = KeyMatrix::storedEntry(raw);
+        if (!entry) {
+            entry = KeyMatrix::storedEntry(defaults()->value(key)).value_or(KeyMatrix::Entry{});
+            warnReplaced(s, key, raw, QVariantList{int((*entry)[0]), int((*entry)[1]), int((*entry)[2]), int((*entry)[3])},
+                         "is not four bytes");
+        }
+        KeyMatrix::setEntry(m, k, *entry);
     }
     return m;
 }
 
-bool ProfileFiles::replace(std::unique_ptr<IniFile> &slot, const QString &source)
+bool ProfileFiles::replace(std::unique_ptr<IniFile> &slot, const QString &source, QString *error)
 {
     const QString target = slot->fileName();
     const QString factory = slot.get() == globalSettings.get() ? factoryGlobalPath() : defaultPath();
     // Every change goes to disk first; the released object has nothing left to write.
     commitBatch();
-    if (!StoreFiles::replaceWithCopy(source, target))
+    if (!StoreFiles::replaceWithCopy(source, target, StoreFiles::maxProfileBytes, error))
         return false;
     slot = std::make_unique<IniFile>(target, factory);
     return true;
 }
 
-bool ProfileFiles::replaceProfile(int profile, const QString &source)
+bool ProfileFiles::replaceProfile(int profile, const QString &source, QString *error)
 {
     if (profile < 0 || profile >= int(profiles.size()))
         return false;
-    return replace(profiles[profile], source);
+    return replace(profiles[profile], source, error);
 }
 
 bool ProfileFiles::resetProfile(int profile)
@@ -167,11 +248,11 @@ bool ProfileFiles::resetGlobal()
     return replace(globalSettings, factoryGlobalPath());
 }
 
-bool ProfileFiles::exportProfile(int profile, const QString &target)
+bool ProfileFiles::exportProfile(int profile, const QString &target, QString *error)
 {
     IniFile *s = this->profile(profile);
     if (!s)
         return false;
     commitBatch();
-    return StoreFiles::replaceWithCopy(s->fileName(), target);
+    return StoreFiles::replaceWithCopy(s->fileName(), target, StoreFiles::maxProfileBytes, error);
 }

@@ -1,8 +1,10 @@
 #pragma once
+#include "DeviceFamily.h"
 #include "IniFile.h"
 #include "KeyMatrix.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -42,7 +44,15 @@ public:
     int currentProfile() const { return currentIndex; }
     void setCurrentProfile(int profile) { currentIndex = profile; }
 
-    // Keyed access; an absent key reads as an invalid variant (lists: empty list).
+    // The family decides which button functions a profile may hold (gun functions) and how
+    // many lighting effects there are.
+    void setFamily(const DeviceFamily &f) { family = f; }
+
+    // Keyed access; an absent key reads as an invalid variant (lists: empty list). The values
+    // the window and the mouse use (DPI stages, report rate, lighting, pointer settings, button
+    // functions) are read as ProfileValues and KeyMatrix::isOffered allow: a value out of its
+    // range is brought into it, one that is unusable takes the default profile's value, and
+    // one warning line per file and value says what was replaced. The file is not changed here.
     QVariant getData(const QString &key, bool isRecovery) const;
     QVariantList getDataList(const QString &key, bool isRecovery) const;
     void setData(const QString &key, const QVariant &data);
@@ -56,26 +66,37 @@ public:
     // (each failure leaves its warning line, and that file reads as on disk again).
     bool commitBatch();
 
-    // "mouseKeyMatrix/<index>" from the default or the current profile, as a list.
+    // "mouseKeyMatrix/<index>" from the default or the current profile, as a list. An entry
+    // the key-assignment dialog could not have made is replaced by the default profile's entry
+    // (or, when that is unusable too, the built-in one), with a warning line.
     QVariantList keyDefine(const QString &index, bool fromDefault) const;
     // The 16 button entries (the first 64 numbers of src64) into the current profile, each as
     // a list of four integers.
     void storeKeyMatrix(const QVariantList &src64);
-    // The current profile's base matrix ("mouseFwKeyMatrix/<k>"), zero where absent.
+    // The current profile's base matrix ("mouseFwKeyMatrix/<k>"), zero where absent; an entry
+    // that is not four bytes takes the default profile's.
     KeyMatrix::Matrix baseMatrix() const;
 
-    // Whole-file replacements; false (and the old file, complete, kept) when the copy failed.
-    bool replaceProfile(int profile, const QString &source);
+    // Whole-file replacements; false (and the old file, complete, kept) when the copy failed or
+    // the source was refused (not a regular file, over StoreFiles::maxProfileBytes); *error
+    // says why.
+    bool replaceProfile(int profile, const QString &source, QString *error = nullptr);
     bool resetProfile(int profile);
     bool copyProfile(int destprofile, int srcprofile);
     bool resetGlobal();
     // Byte copy of a profile file to target (pending writes flushed first).
-    bool exportProfile(int profile, const QString &target);
+    bool exportProfile(int profile, const QString &target, QString *error = nullptr);
 
 private:
-    bool replace(std::unique_ptr<IniFile> &slot, const QString &source);
+    bool replace(std::unique_ptr<IniFile> &slot, const QString &source, QString *error = nullptr);
     void store(IniFile *file, const char *operation);
 
+    QVariant checked(const IniFile *file, const QString &key, const QVariant &raw, bool fromDefault) const;
+    void warnReplaced(const IniFile *file, const QString &key, const QVariant &raw, const QVariant &used,
+                      const char *why) const;
+
+    DeviceFamily family;
+    mutable QSet<QString> warned;  // one line per file, key and value
     bool batching = false;
     std::vector<std::pair<IniFile *, const char *>> pending;  // in the order first touched
 

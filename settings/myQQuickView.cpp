@@ -34,6 +34,7 @@ myQQuickView::myQQuickView(QWidget *parent)
     f.icType = files.getGlobalData(QStringLiteral("mouse/icType")).toString();
     f.is55328 = files.getGlobalData(QStringLiteral("mouse/is55328")).toBool();
     f.is571 = files.getGlobalData(QStringLiteral("mouse/is571")).toBool();
+    files.setFamily(f);
     // A macro rename or delete that a run left half-way is completed first. Bindings to a
     // macro file that is gone (left by older versions, or by hand) then get their factory
     // assignment back.
@@ -145,7 +146,12 @@ bool myQQuickView::loadMacroFile(QVariant macroFileName)
     if (!MacroStore::isValidMacroName(macroFileName.toString()))
         return false;
     const QString path = chooseFile(false, tr("Open File"), tr("Macro(*.mc)"));
-    return macros.loadMacroFile(macroFileName, path);
+    QString error;
+    if (macros.loadMacroFile(macroFileName, path, &error))
+        return true;
+    if (!path.isEmpty())
+        qWarning("loadMacroFile: %s was not imported: %s", qPrintable(path), qPrintable(error));
+    return false;
 }
 
 void myQQuickView::saveMacroFile(QVariant macroFileName)
@@ -162,14 +168,19 @@ bool myQQuickView::loadProfile(int profile)
     const QString path = chooseFile(false, tr("Open File"), tr("Profile(*.pf)"));
     if (path.isEmpty())
         return false;
-    return files.replaceProfile(profile, path);
+    QString error;
+    if (files.replaceProfile(profile, path, &error))
+        return true;
+    qWarning("loadProfile: %s was not imported: %s", qPrintable(path), qPrintable(error));
+    return false;
 }
 
 void myQQuickView::saveProfile(int profile)
 {
     const QString path = chooseFile(true, tr("Save File"), tr("Profile(*.pf)"));
-    if (!path.isEmpty() && !files.exportProfile(profile, path))
-        qWarning("saveProfile: could not write %s", qPrintable(path));
+    QString error;
+    if (!path.isEmpty() && !files.exportProfile(profile, path, &error))
+        qWarning("saveProfile: could not write %s: %s", qPrintable(path), qPrintable(error));
 }
 
 void myQQuickView::resetProfile(int profile)

@@ -46,6 +46,13 @@ QString entryValue(QString value)
 
 QByteArray entryText(const QString &program)
 {
+    // An Exec argument cannot carry a control character (a newline would end the line): such
+    // a path is not written at all, and the entry starts the program from the PATH instead.
+    const bool quotable = std::none_of(program.cbegin(), program.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    if (!quotable)
+        return entryText(QStringLiteral("quillon"));
     QString exec = execArgument(program);
     exec.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));  // the entry escapes its backslashes too
     return QStringLiteral(

@@ -12,7 +12,8 @@ namespace Autostart {
 QString entryPath();
 
 // The entry's text. program: what Exec and TryExec name ("quillon" for the installed program
-// on the PATH, else its absolute path); a login where it is gone starts nothing.
+// on the PATH, else its absolute path); a login where it is gone starts nothing. A path with a
+// control character (a newline) cannot be written in the entry: "quillon" stands in for it.
 QByteArray entryText(const QString &program);
 
 // "quillon" when that name on the PATH is this executable, else the executable's absolute path.

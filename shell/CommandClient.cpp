@@ -28,10 +28,32 @@ using namespace CommandLine;
 // A profile change waits for the page and then for every command to the mouse.
 constexpr int callTimeoutMs = 120000;
 
+// Text that came from elsewhere (profile names, application ids from window classes, error
+// texts of the program) as a terminal may show it: control characters, line and paragraph
+// separators and the bidirectional formatting characters, which could clear the screen, move
+// the cursor or make one name read as another, are written as \xNN or \uNNNN instead.
+QString shown(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+                          || (u >= 0x2066 && u <= 0x2069);
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else if (bidi || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 // What the client prints for an error: one line on standard error.
 int fail(int code, const QString &text)
 {
-    std::fprintf(stderr, "quillon: %s\n", qPrintable(text));
+    std::fprintf(stderr, "quillon: %s\n", qPrintable(shown(text)));
     return code;
 }
 
@@ -183,13 +205,22 @@ QString text(const State &s)
         stages << QString::number(d);
     return QStringList{
         QStringLiteral("connected: %1").arg(s.connected ? "yes" : "no"),
-        QStringLiteral("family: %1").arg(s.family),
-        QStringLiteral("profile: %1 %2").arg(s.profile + 1).arg(s.profileName()),
+        QStringLiteral("family: %1").arg(shown(s.family)),
+        QStringLiteral("profile: %1 %2").arg(s.profile + 1).arg(shown(s.profileName())),
         QStringLiteral("dpi: stage %1 of %2, %3 DPI").arg(s.stage).arg(s.stages.size()).arg(s.stageDpi()),
         QStringLiteral("dpi stages: %1").arg(stages.join(QLatin1Char(' '))),
         QStringLiteral("report rate: %1 Hz").arg(s.rate),
-        QStringLiteral("lighting: %1").arg(s.lighting),
+        QStringLiteral("lighting: %1").arg(shown(s.lighting)),
     }.join(QLatin1Char('\n'));
+}
+
+// A refused profile change names the profile as the command line counts it (from 1); the
+// program's own text counts from 0, as its D-Bus interface does.
+int profileRefused(const Client &c, int profile)
+{
+    if (c.error == Usage && profile >= 0 && c.errorText.startsWith(QLatin1String("profile ")))
+        return fail(Usage, QStringLiteral("profile %1 is not in the profile list").arg(profile + 1));
+    return fail(c.error, c.errorText);
 }
 
 int needMouse(const State &s)
@@ -206,7 +237,7 @@ int profileCommand(Client &c, const QString &argument)
     if (int code = needMouse(s))
         return code;
     if (argument.isNull()) {
-        print(QStringLiteral("%1 %2").arg(s.profile + 1).arg(s.profileName()));
+        print(QStringLiteral("%1 %2").arg(s.profile + 1).arg(shown(s.profileName())));
         return Ok;
     }
     bool numeric = false;
@@ -220,7 +251,7 @@ int profileCommand(Client &c, const QString &argument)
         if (number < 0 || argument.isEmpty())
             return fail(Usage, QStringLiteral("no profile named \"%1\"").arg(argument));
     }
-    return c.set("SetActiveProfile", number) ? Ok : fail(c.error, c.errorText);
+    return c.set("SetActiveProfile", number) ? Ok : profileRefused(c, number);
 }
 
 int dpiCommand(Client &c, const QString &argument)
@@ -292,7 +323,7 @@ int profileArgument(const State &s, const QString &argument, QString *error)
 
 QString profileText(const State &s, int profile)
 {
-    return profile < 0 ? QStringLiteral("leave") : QStringLiteral("%1 %2").arg(profile + 1).arg(s.names.value(profile));
+    return profile < 0 ? QStringLiteral("leave") : QStringLiteral("%1 %2").arg(profile + 1).arg(shown(s.names.value(profile)));
 }
 
 int autoCommand(Client &c, const QStringList &words)
@@ -308,8 +339,8 @@ int autoCommand(Client &c, const QStringList &words)
         print(p.value(QStringLiteral("AutoProfiles")).toBool() ? QStringLiteral("on") : QStringLiteral("off"));
         const QString unavailable = p.value(QStringLiteral("AutoProfilesUnavailable")).toString();
         if (!unavailable.isEmpty())
-            print(QStringLiteral("unavailable: %1").arg(unavailable));
-        print(QStringLiteral("active application: %1").arg(p.value(QStringLiteral("ActiveApplication")).toString()));
+            print(QStringLiteral("unavailable: %1").arg(shown(unavailable)));
+        print(QStringLiteral("active application: %1").arg(shown(p.value(QStringLiteral("ActiveApplication")).toString())));
         return Ok;
     }
     if ((what == QLatin1String("on") || what == QLatin1String("off")) && arguments(0)) {
@@ -325,7 +356,7 @@ int autoCommand(Client &c, const QStringList &words)
             return fail(c.error, c.errorText);
         const QVariantMap map = qdbus_cast<QVariantMap>(rules.arguments().value(0));
         for (auto it = map.cbegin(); it != map.cend(); ++it)
-            print(QStringLiteral("%1\t%2").arg(it.key(), profileText(s, it.value().toInt())));
+            print(QStringLiteral("%1\t%2").arg(shown(it.key()), profileText(s, it.value().toInt())));
         print(QStringLiteral("*\t%1").arg(profileText(s, fallback.arguments().value(0).toInt())));
         return Ok;
     }
@@ -334,7 +365,7 @@ int autoCommand(Client &c, const QStringList &words)
         const int profile = profileArgument(s, words[3], &error);
         if (profile < 0)
             return fail(Usage, error);
-        return c.call(interface, QStringLiteral("SetAutoProfileRule"), {words[2], profile}) ? Ok : fail(c.error, c.errorText);
+        return c.call(interface, QStringLiteral("SetAutoProfileRule"), {words[2], profile}) ? Ok : profileRefused(c, profile);
     }
     if (what == QLatin1String("remove") && arguments(1))
         return c.call(interface, QStringLiteral("RemoveAutoProfileRule"), {words[2]}) ? Ok : fail(c.error, c.errorText);
@@ -343,7 +374,7 @@ int autoCommand(Client &c, const QStringList &words)
         const int profile = words[2] == QLatin1String("leave") ? -1 : profileArgument(s, words[2], &error);
         if (profile < 0 && words[2] != QLatin1String("leave"))
             return fail(Usage, error);
-        return c.call(interface, QStringLiteral("SetAutoProfileDefault"), {profile}) ? Ok : fail(c.error, c.errorText);
+        return c.call(interface, QStringLiteral("SetAutoProfileDefault"), {profile}) ? Ok : profileRefused(c, profile);
     }
     return fail(Usage, QStringLiteral("auto takes on, off, list, add APP N, remove APP or default N|leave"));
 }

@@ -25,7 +25,9 @@ inline constexpr Option options[] = {
      "answered, 1 otherwise. Needs no display."},
     {"--trace", "FILE",
      "Append every HID call to FILE, one JSON line each, for a bug report (the same as "
-     "QUILLON_TRACE=FILE)."},
+     "QUILLON_TRACE=FILE). The trace holds the macros sent to the mouse, that is recorded "
+     "keystrokes: read it before you share it. FILE must be a regular file of this user's or "
+     "not exist yet (it is made private); a symbolic link is refused."},
     {"--json", nullptr, "With the status command: print the state as one line of JSON."},
     {"--help", nullptr, "Print this help and exit."},
     {"--version", nullptr, "Print the version and exit."},

@@ -74,7 +74,25 @@ bool makeFolder(const QString &path)
     return FileSystem::makeFolders(QFile::encodeName(path));
 }
 
-// Adds to target what source has and target lacks. Stops at the first failure.
+// Files that belong to the program, not to the user: the language files, the desktop scripts
+// and the images. The user's copy of one is brought up to the installed one at every start, so
+// a newer package's texts and focus script are the ones in use.
+bool programOwned(const QString &relative)
+{
+    return relative.startsWith(QLatin1String("/i18n/")) || relative.startsWith(QLatin1String("/desktop/"))
+           || relative.startsWith(QLatin1String("/img/"));
+}
+
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    return fa.readAll() == fb.readAll();
+}
+
+// Adds to target what source has and target lacks, and refreshes the program's own files
+// where they differ. Stops at the first failure.
 bool complete(const QString &source, const QString &target, QString *problem)
 {
     if (!makeFolder(target)) {
@@ -95,7 +113,8 @@ bool complete(const QString &source, const QString &target, QString *problem)
                 *problem = QStringLiteral("cannot create %1: %2").arg(to, reason());
                 return false;
             }
-        } else if (!has.exists() && !has.isSymLink()) {
+        } else if ((!has.exists() && !has.isSymLink())
+                   || (programOwned(from.mid(source.size())) && has.isFile() && !has.isSymLink() && !sameBytes(from, to))) {
             const QString parent = has.absolutePath();
             if (!makeFolder(parent)) {
                 *problem = QStringLiteral("cannot create %1: %2").arg(parent, reason());

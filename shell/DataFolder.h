@@ -5,8 +5,10 @@
 // The folder the program works in: the one that holds modules/. A program whose modules/ beside
 // the executable is writable (the build folder, an unpacked copy) works there. An installed one
 // (modules/ read-only or only under share/) works in a per-user copy that every start completes:
-// files the user's copy lacks are added from the installed modules/, files it has are never
-// touched, so a new version brings its new data files and keeps the user's settings.
+// files the user's copy lacks are added from the installed modules/, and the program's own files
+// (language files, desktop scripts, images) are replaced where they differ from the installed
+// ones; the user's data (settings, profiles, macros, gun data) is never touched, so a new
+// version brings its new data files and texts and keeps the user's settings.
 namespace DataFolder {
 
 struct Choice

@@ -37,8 +37,10 @@ SingleApplication::SingleApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     endpoint = endpointFor(QCoreApplication::applicationFilePath());
-    if (endpoint.isEmpty())
-        return;  // no private folder: runs on its own, unreachable for a second start
+    if (endpoint.isEmpty()) {
+        problem = QStringLiteral("no private folder of this user for the single-instance socket");
+        return;
+    }
 
     // The lock makes "is someone listening? if not, listen" one step for simultaneous starts.
     QLockFile lock(endpoint + QStringLiteral(".lock"));
@@ -55,8 +57,14 @@ SingleApplication::SingleApplication(int &argc, char **argv)
 
     // Nobody answered, so a socket file left there belongs to a dead instance: listen replaces it.
     server = new LocalListener(this);
-    server->listen(endpoint);
+    if (!server->listen(endpoint))
+        problem = QStringLiteral("cannot listen at %1").arg(endpoint);
     connect(server, &LocalListener::newConnection, this, &SingleApplication::acceptConnection);
+}
+
+bool SingleApplication::isListening() const
+{
+    return server && server->isListening();
 }
 
 SingleApplication::~SingleApplication()

@@ -15,6 +15,11 @@ public:
     ~SingleApplication() override;
 
     bool isRunning() const { return running; }
+    // This instance listens for later ones. When it neither listens nor found a running one, a
+    // later start could not find it either: the caller must not go on as the one instance.
+    bool isListening() const;
+    // What stands in the way of listening (one line); empty when it listens.
+    QString endpointProblem() const { return problem; }
     // Sends message to the running instance and waits up to timeout ms for its acknowledgement.
     bool sendMessage(const QString &message, int timeout = 5000);
 
@@ -30,6 +35,7 @@ private:
     void acceptConnection(QLocalSocket *socket);
 
     QString endpoint;
+    QString problem;
     LocalListener *server = nullptr;
     bool running = false;
 };

@@ -20,6 +20,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <cstdio>
+
 namespace {
 // Captured input goes to the QML pages; the forwarders queue it, so the capture returns at once.
 void keyboardCaptured(int usage, bool pressed, void *context)
@@ -72,6 +74,13 @@ int quillon_window_main(int argc, char *argv[])
     SingleApplication app(argc, argv);
     if (app.isRunning()) {
         app.sendMessage(QString(), 5000);
+        return 1;
+    }
+    // Unreachable for a later start, this one could not tell whether another copy runs either:
+    // two copies would drive the mouse at once.
+    if (!app.isListening()) {
+        std::fprintf(stderr, "quillon: not started: %s, so a second copy could not be told apart "
+                             "from the first\n", qPrintable(app.endpointProblem()));
         return 1;
     }
 

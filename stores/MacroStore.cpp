@@ -37,7 +37,7 @@ bool addName(const QString &from, const QString &to)
     if (errno == EEXIST)
         return false;
     // A file system without hard links: a complete copy under the new name.
-    return StoreFiles::copyIfAbsent(from, to);
+    return StoreFiles::copyIfAbsent(from, to, MacroStore::maxFileBytes);
 }
 
 // The button entries of `profile` bound to a macro that `unbound` selects, reset to the
@@ -105,7 +105,7 @@ QString MacroStore::macroFilePath(const QString &name) const
     return m_dir + QStringLiteral("/macro/") + name + QStringLiteral(".bin");
 }
 
-bool MacroStore::loadMacroFile(const QVariant &macroFileName, const QString &chosenPath) const
+bool MacroStore::loadMacroFile(const QVariant &macroFileName, const QString &chosenPath, QString *error) const
 {
     const QString name = macroFileName.toString();
     if (!isValidMacroName(name) || chosenPath.isEmpty())
@@ -114,7 +114,7 @@ bool MacroStore::loadMacroFile(const QVariant &macroFileName, const QString &cho
     if (QFile::exists(target))
         return true;  // an import never replaces an existing macro
     FileSystem::makeFolders(QFile::encodeName(m_dir + QStringLiteral("/macro")));
-    return StoreFiles::copyIfAbsent(chosenPath, target) || QFile::exists(target);
+    return StoreFiles::copyIfAbsent(chosenPath, target, maxFileBytes, error) || QFile::exists(target);
 }
 
 bool MacroStore::saveMacroFile(const QVariant &macroFileName, const QString &chosenPath) const
@@ -125,7 +125,7 @@ bool MacroStore::saveMacroFile(const QVariant &macroFileName, const QString &cho
     const QString source = macroFilePath(name);
     if (!QFile::exists(source))
         return false;
-    return StoreFiles::replaceWithCopy(source, chosenPath);
+    return StoreFiles::replaceWithCopy(source, chosenPath, maxFileBytes);
 }
 
 bool MacroStore::createMacroIni(const QVariant &name, const QVariant &macroIndex) const

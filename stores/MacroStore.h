@@ -23,14 +23,19 @@ class MacroStore
 public:
     explicit MacroStore(const QString &modulesDir = StoreFiles::defaultModulesDir());
 
+    // The largest macro file an import or copy takes: far above any macro the mouse can hold
+    // (a 128-byte image, a file of a few kilobytes).
+    static constexpr qint64 maxFileBytes = 1024 * 1024;
+
     static bool isValidMacroName(const QString &name);
     // <modulesDir>/macro/<name>.bin (no check of the name).
     QString macroFilePath(const QString &name) const;
 
     // Import: copies the chosen exchange file to the file of `macroFileName`. An existing
     // macro file is kept as it is and the result is still true. False for a refused name, an
-    // empty `chosenPath` (the dialog was cancelled) or a failed copy (no file is left behind).
-    bool loadMacroFile(const QVariant &macroFileName, const QString &chosenPath) const;
+    // empty `chosenPath` (the dialog was cancelled) or a failed or refused copy (no file is left
+    // behind; *error says why).
+    bool loadMacroFile(const QVariant &macroFileName, const QString &chosenPath, QString *error = nullptr) const;
 
     // Export: replaces `chosenPath` by a byte copy of the macro file (temporary file +
     // rename, so a failed copy leaves an existing file at `chosenPath` untouched). Empty

@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +20,78 @@ bool sameFile(const QString &a, const QString &b)
     return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
 }
 
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// A source that may be copied: opened without waiting (a FIFO with no writer would block the
+// open), then checked on the open file itself, so a name swapped meanwhile changes nothing.
+class Source
+{
+public:
+    Source(const QString &path, qint64 maxBytes, QString *error) : limit(maxBytes), error(error)
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            setError(error, QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            setError(error, QStringLiteral("is not a regular file"));
+            close();
+        } else if (st.st_size > limit) {
+            refuseSize();
+        }
+    }
+    ~Source() { close(); }
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+
+    bool isOpen() const { return fd >= 0; }
+
+    // Bytes read, 0 at the end, -1 on a failure or once more than the limit was read.
+    qint64 read(char *buffer, qint64 size)
+    {
+        if (fd < 0)
+            return -1;
+        ssize_t n;
+        do
+            n = ::read(fd, buffer, size_t(size));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            setError(error, QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return -1;
+        }
+        total += n;
+        if (total > limit) {
+            refuseSize();
+            return -1;
+        }
+        return n;
+    }
+
+private:
+    void refuseSize()
+    {
+        setError(error, QStringLiteral("is larger than %1 bytes").arg(limit));
+        close();
+    }
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int fd = -1;
+    qint64 limit;
+    qint64 total = 0;
+    QString *error;
+};
+
 } // namespace
 
 QString StoreFiles::defaultModulesDir()
@@ -24,18 +99,20 @@ QString StoreFiles::defaultModulesDir()
     return QStringLiteral("./modules");
 }
 
-bool StoreFiles::replaceWithCopy(const QString &source, const QString &target)
+bool StoreFiles::replaceWithCopy(const QString &source, const QString &target, qint64 maxBytes, QString *error)
 {
     if (source.isEmpty() || target.isEmpty())
         return false;
     if (sameFile(source, target))
         return true;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    Source in(source, maxBytes, error);
+    if (!in.isOpen())
         return false;
     AtomicFile out(target);
-    if (!out.open())
+    if (!out.open()) {
+        setError(error, out.errorString());
         return false;
+    }
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
@@ -43,26 +120,37 @@ bool StoreFiles::replaceWithCopy(const QString &source, const QString &target)
             return false;  // the temporary file goes with `out`
         if (n == 0)
             break;
-        if (!out.write(buffer, n))
+        if (!out.write(buffer, n)) {
+            setError(error, out.errorString());
             return false;
+        }
     }
-    return out.commit();
+    if (out.commit())
+        return true;
+    setError(error, out.errorString());
+    return false;
 }
 
-bool StoreFiles::copyIfAbsent(const QString &source, const QString &target)
+bool StoreFiles::copyIfAbsent(const QString &source, const QString &target, qint64 maxBytes, QString *error)
 {
-    if (source.isEmpty() || target.isEmpty() || QFileInfo::exists(target))
+    if (source.isEmpty() || target.isEmpty())
         return false;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (QFileInfo::exists(target)) {
+        setError(error, QStringLiteral("%1 exists already").arg(target));
+        return false;
+    }
+    Source in(source, maxBytes, error);
+    if (!in.isOpen())
         return false;
     FileSystem &fs = FileSystem::current();
     const QFileInfo targetInfo(target);
     QByteArray tmp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
                                        + QStringLiteral(".tmp-XXXXXX"));
     const int fd = fs.mkstemp(tmp);
-    if (fd < 0)
+    if (fd < 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
     bool ok = true;
     char buffer[64 * 1024];
     for (;;) {
@@ -89,9 +177,12 @@ bool StoreFiles::copyIfAbsent(const QString &source, const QString &target)
             ok = !QFileInfo::exists(target) && fs.rename(tmp, to) == 0;
         }
     }
+    const int failure = errno;
     fs.unlink(tmp);
     if (ok)
         FileSystem::syncFolderOf(to);
+    else if (error && error->isEmpty())
+        *error = QString::fromLocal8Bit(std::strerror(failure));
     return ok;
 }
 

@@ -12,17 +12,28 @@ namespace StoreFiles {
 // working directory, which the program sets to its own folder at start.
 QString defaultModulesDir();
 
+// The most a profile file may hold to be imported or copied: the shipped ones are a few
+// kilobytes.
+inline constexpr qint64 maxProfileBytes = 1024 * 1024;
+
+// Both copies below take only a regular file (followed through symbolic links) of at most
+// maxBytes as `source`: a device, a FIFO or a directory chosen in a dialog, or a file that
+// grows while it is read, would otherwise fill the disk or block the window. A refusal says
+// why in *error (when given), like any other failure.
+
 // Replaces `target` by a byte copy of `source` without ever leaving `target` missing or
 // half-written (AtomicFile). Returns false (and leaves any old target untouched) when the
-// source cannot be read, the temporary file cannot be written or the rename fails.
-// `source` equal to `target` is a successful no-op.
-bool replaceWithCopy(const QString &source, const QString &target);
+// source cannot be read or is refused, the temporary file cannot be written or the rename
+// fails. `source` equal to `target` is a successful no-op.
+bool replaceWithCopy(const QString &source, const QString &target, qint64 maxBytes = maxProfileBytes,
+                     QString *error = nullptr);
 
 // Copies `source` to `target` only when `target` does not exist yet: a temporary file beside
 // it, synced, then linked under the target's name (which never replaces a file) and the
-// folder synced. Returns false when the target already exists or the copy fails; a failed
-// copy leaves no target and no temporary file behind.
-bool copyIfAbsent(const QString &source, const QString &target);
+// folder synced. Returns false when the target already exists or the copy fails or is
+// refused; a failed copy leaves no target and no temporary file behind.
+bool copyIfAbsent(const QString &source, const QString &target, qint64 maxBytes = maxProfileBytes,
+                  QString *error = nullptr);
 
 // The old list conversion the pages rely on: a list value (QVariantList, or QStringList
 // whose items become QString variants) converts to its items; anything else - a plain

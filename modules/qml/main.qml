@@ -253,6 +253,7 @@ Item {
             stage = ui_View.mouseGetCurrentDPI()
         }
         currentDPIStage = stageIndex(stage, currentDPIStage)
+        dpiSettingMain.keepStageActive()
     }
 
     // The texts of the page, its panels and dialogs in the chosen language.

@@ -13,6 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int resumeAfterMs = 100;
@@ -53,22 +55,64 @@ bool answered(const sockaddr_un &addr)
 
 } // namespace
 
+namespace {
+
+// Room a socket name needs after its folder: "/quillon-" + 24 hex digits + "-copydata".
+constexpr int socketNameBytes = 48;
+
+bool roomForSockets(const QByteArray &folder)
+{
+    return size_t(folder.size() + socketNameBytes) < sizeof(sockaddr_un::sun_path);
+}
+
+// <base>/quillon in one of the user's own folders, made 0700. The folders above it are the
+// user's (a home folder, ~/.cache); each step is checked to be a real folder of this user's.
+QByteArray userFolder(const char *variable, const char *homeFallback)
+{
+    QString base = qEnvironmentVariable(variable);
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QLatin1String(homeFallback);
+    const QByteArray top = QFile::encodeName(base);
+    if (::mkdir(top.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st;
+    if (::lstat(top.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & 022) != 0)
+        return {};
+    const QByteArray folder = top + "/quillon";
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return folder;
+}
+
+} // namespace
+
 QString LocalEndpoint::privateFolder()
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && isPrivateFolder(xdg, false))
+    if (!xdg.isEmpty() && isPrivateFolder(xdg, false) && roomForSockets(xdg))
         return QFile::decodeName(xdg);
 
     // The shared temporary folder: a folder of our own in it, made before anyone else can.
     const QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillon-")
                                                 + QString::number(::getuid()));
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        qWarning("%s: cannot create it (%s); no local endpoints", folder.constData(), std::strerror(errno));
-    else if (isPrivateFolder(folder, true))
+    if ((::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(folder, true)
+        && roomForSockets(folder))
         return QFile::decodeName(folder);
-    else
-        qWarning("%s is not a private folder of this user; no local endpoints (single instance, "
-                 "copy-data messages)", folder.constData());
+
+    // Someone else took that name (or the temporary folder is unusable): a folder in the user's
+    // own cache or data folder, which nobody else can enter.
+    for (const auto &[variable, fallback] : {std::pair{"XDG_CACHE_HOME", "/.cache"},
+                                             std::pair{"XDG_DATA_HOME", "/.local/share"}}) {
+        const QByteArray own = userFolder(variable, fallback);
+        if (!own.isEmpty() && isPrivateFolder(own, true) && roomForSockets(own)) {
+            qInfo("%s is not a private folder of this user; local endpoints are in %s", folder.constData(),
+                  own.constData());
+            return QFile::decodeName(own);
+        }
+    }
+    qWarning("%s is not a private folder of this user, and no folder of the user's own can be made "
+             "for them; no local endpoints (single instance, copy-data messages)", folder.constData());
     return {};
 }
 

@@ -12,8 +12,9 @@ class QSocketNotifier;
 namespace LocalEndpoint {
 
 // A folder only this user can reach: $XDG_RUNTIME_DIR when it is the user's own and private,
-// otherwise <temp>/quillon-<uid>, created 0700. Empty, with one warning, when that folder is not
-// a private folder of this user (another user could put sockets and lock files there).
+// otherwise <temp>/quillon-<uid>, created 0700; when that is not a private folder of this user
+// (another user made it first, to put sockets and lock files there), quillon/ in the user's cache
+// folder, else in the data folder, created 0700. Empty, with one warning, when none of them is.
 QString privateFolder();
 
 } // namespace LocalEndpoint

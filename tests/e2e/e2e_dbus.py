@@ -423,5 +423,29 @@ def case_verbs(s):
     check(code == 0 and out == f"{stage} {s.prop('DpiStages')[stage - 1]}\n", f"dpi: {out!r}")
 
 
+@case
+def case_verbs_escapes(s):
+    """Names from elsewhere reach the terminal escaped; a refused profile is named as asked."""
+    evil = "\x1b[2J\x1b[HGame\u202eexe.txt\x07"
+    start(s, names=f"Standard0, {evil}1")
+    shown = "\\x1b[2J\\x1b[HGame\\u202eexe.txt\\x07"
+    code, out, err = s.verb("status")
+    check(code == 0 and "\x1b" not in out and "\u202e" not in out, f"status: {out!r}")
+    code, out, err = s.verb("profile", "2")
+    code, out, err = s.verb("profile")
+    check(code == 0 and out == f"2 {shown}\n", f"profile: {out!r}")
+    code, out, err = s.verb("auto", "add", "\x1b]0;owned\x07app", "2")
+    check(code == 0, f"auto add: {code} {err!r}")
+    code, out, err = s.verb("auto", "list")
+    check(code == 0 and "\x1b" not in out and "\x07" not in out
+          and "\\x1b]0;owned\\x07app\t2 " + shown in out, f"auto list: {out!r}")
+    code, out, err = s.verb("status", "--json")
+    import json
+    check(code == 0 and "\x1b" not in out and json.loads(out)["profileName"] == evil, f"status --json: {out!r}")
+    # Profile 3 is not in the list: the message names 3, as the command line counts.
+    code, out, err = s.verb("profile", "3")
+    check(code == 2 and err == "quillon: profile 3 is not in the profile list\n", f"profile 3: {code} {err!r}")
+
+
 if __name__ == "__main__":
     sys.exit(e2e.run_cases(CASES, DBusSession))

@@ -163,6 +163,47 @@ def case_profile_export_import(s):
 
 
 @case
+def case_profile_import_hostile(s):
+    """A hostile profile file imported and made active: the window shows, the profile file keeps
+    and the mouse gets values within their ranges, each replacement named in a warning line."""
+    hostile = os.path.join(s.tmp, "hostile.pf")
+    with open(hostile, "wb") as f:
+        f.write(b"[mouse]\ndpiCount=1\ncurrentDpiCount=2\ndpiValueArray=99999, x\nreportRate=9\n"
+                b"lightValue=77, 9, -2\n"
+                b"[mouseKeyMatrix]\n3=4, 0, 99, 0\n5=7, 9999, 9999, 9999\n6=42, 1, 2, 3\n")
+    start_connected(s)
+    dialog = open_dialog(s, "Config", "config")
+    click_node(s, s.find("Import", "push button", root=dialog))
+    file_dialog(s, "Open File", hostile, "Open")
+    check(wait_until(lambda: read_bytes(s.profile_file(1)) == read_bytes(hostile), 5), "not imported")
+    close_dialog(s, dialog)
+    s.choose("Profile", "profile_0")
+
+    # The mouse: factory functions for the three buttons (stored 3 and 4 trade places on the
+    # device), one stage at 12000 DPI (3360: 77H) and the mouse on it, 1000 Hz.
+    def mouse_ok():
+        st = s.state()
+        m = bytes.fromhex(st["keyMatrices"][0])
+        return (m[16:20] == bytes([1, 0, 0xF4, 0]) and m[20:24] == bytes([7, 0, 1, 0])
+                and m[24:28] == bytes([7, 0, 2, 0]) and st["dpiCount"] == 1
+                and st["dpiTable"][:2] == "77" and st["currentDpiStage"] == 1 and st["reportRate"] == 1)
+    check(wait_until(mouse_ok, 10), f"the mouse: {s.state()}")
+    # The profile file: what the window sent, within range.
+    for key, value in [("mouseKeyMatrix/3", "0, 0, 244, 0"), ("mouseKeyMatrix/5", "5, 0, 1, 0"),
+                       ("mouseKeyMatrix/6", "5, 0, 2, 0"), ("mouse/currentDpiCount", "1")]:
+        check(wait_until(lambda: s.profile_value(key, 1) == value, 5),
+              f"p2.bin {key} = {s.profile_value(key, 1)!r}, not {value!r}")
+    # The window.
+    check(s.find("Key 4").description == "Forward Key", f"Key 4 shows {s.find('Key 4').description!r}")
+    check(s.find("Report Rate", "combo box").description == "1000Hz", "report rate not in range")
+    check(s.find("DPI 1", "slider").description == "12000", f"DPI 1 shows {s.find('DPI 1', 'slider').description!r}")
+    for key in ("mouseKeyMatrix/3", "mouseKeyMatrix/5", "mouseKeyMatrix/6", "mouse/currentDpiCount",
+                "mouse/reportRate", "mouse/lightValue", "mouse/dpiValueArray"):
+        check(f"p2.bin: {key} = " in s.stderr(), f"no warning for {key}:\n{s.stderr()}")
+    no_qml_errors(s)
+
+
+@case
 def case_profile_bad_names(s):
     with open(name_file(s), "wb") as f:
         f.write(b"[profile]\nprofileName=\x01\xff\xfe, \"\", Standard0, 7, A1, Again1, Z9, "

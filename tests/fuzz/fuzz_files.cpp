@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)files.baseMatrix();
         for (int k = 0; k < 16; ++k)
             (void)files.keyDefine(QString::number(k), false);
-        for (const char *key : {"mouse/reportRate", "dpi/dpiData", "light/lightData"})
+        for (const char *key : {"mouse/reportRate", "dpi/dpiData", "light/lightData", "mouse/dpiValueArray",
+                                "mouse/currentDpiCount", "mouse/lightValue", "mouse/colorValue", "mouse/scrollRate"})
             (void)files.getDataList(QLatin1String(key), false);
     }
 #endif

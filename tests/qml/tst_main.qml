@@ -100,12 +100,28 @@ Item {
             p.initUI()
             ui_View.globals = { "mouse/isGun": "true" }
             ui_View.calls = []
-            ui_View.currentDPI = 5
+            ui_View.currentDPI = 4
             p.initUI()
             verify(!p.isGun)
             compare(ui_View.calls, [])
-            compare(p.currentDPIStage, 4)
+            compare(p.currentDPIStage, 3)
             verify(p.busy)
+        }
+
+        // The mouse on a stage the profile does not have (its count is 4 here) is put on the last
+        // active one, at every connect.
+        function test_stageBeyondTheProfilesStagesIsLeft() {
+            ui_View.profile = { "mouse/dpiCount": "8", "mouse/currentDpiCount": "4" }
+            ui_View.currentDPI = 6
+            var p = makePage()
+            p.initUI()
+            compare(ui_View.callsOf("mouseSetCurrentDPI"), ["mouseSetCurrentDPI 4"])
+            compare(p.currentDPIStage, 3)
+            ui_View.calls = []
+            ui_View.currentDPI = 2
+            p.initUI()
+            compare(ui_View.callsOf("mouseSetCurrentDPI"), [])
+            compare(p.currentDPIStage, 1)
         }
 
         function test_setCurrentDPI() {

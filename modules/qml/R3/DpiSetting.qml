@@ -66,8 +66,19 @@ Rectangle {
         var values = dpiValueArray.slice()
         ui_View.setDataList("mouse/dpiValueArray", values)
         ui_View.setData("mouse/currentDpiCount", currentDpiCount)
-        if (isSendData)
+        if (isSendData) {
             ui_View.mouseSetDpi(currentDpiCount, sensorType, values)
+            keepStageActive()
+        }
+    }
+
+    // The mouse on a stage the profile does not have (fewer stages than before, or a profile
+    // from elsewhere) goes to its last active stage: a stage beyond the count has no DPI.
+    function keepStageActive() {
+        if (currentDPI < currentDpiCount)
+            return
+        ui_View.mouseSetCurrentDPI(currentDpiCount)
+        currentDPI = currentDpiCount - 1
     }
 
     function closeMenu() {

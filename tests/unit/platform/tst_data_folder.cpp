@@ -13,6 +13,7 @@ private slots:
     void init();
     void writableModulesBesideTheProgram();
     void firstStartCopiesThenLaterStartsOnlyAdd();
+    void programFilesFollowTheInstalledOnes();
     void interruptedCopyIsCompleted();
     void userFolderIsAFile();
     void homeCannotBeWritten();
@@ -79,6 +80,32 @@ void TestDataFolder::firstStartCopiesThenLaterStartsOnlyAdd()
     QCOMPARE(c.folder, path("home/quillon"));
     QCOMPARE(get("home/quillon/modules/setting/p1.bin"), QByteArray("user p1"));
     QCOMPARE(get("home/quillon/modules/i18n/German.ini"), QByteArray("de"));
+}
+
+void TestDataFolder::programFilesFollowTheInstalledOnes()
+{
+    put("usr/share/quillon/modules/desktop/quillon-focus.js", "script 1");
+    put("usr/share/quillon/modules/gun/gunData.bin", "factory guns");
+    QCOMPARE(choose().problem, QString());
+    put("home/quillon/modules/gun/gunData.bin", "user guns");
+    put("home/quillon/modules/macro/M.bin", "user macro");
+    put("home/quillon/modules/i18n/Mine.ini", "the user's own language");
+
+    // A newer package: new texts and a new focus script, new factory data.
+    put("usr/share/quillon/modules/i18n/English.ini", "en, version 2");
+    put("usr/share/quillon/modules/desktop/quillon-focus.js", "script 2");
+    put("usr/share/quillon/modules/setting/p1.bin", "factory p1, version 2");
+    put("usr/share/quillon/modules/gun/gunData.bin", "factory guns, version 2");
+    const auto c = choose();
+    QCOMPARE(c.problem, QString());
+    QCOMPARE(get("home/quillon/modules/i18n/English.ini"), QByteArray("en, version 2"));
+    QCOMPARE(get("home/quillon/modules/desktop/quillon-focus.js"), QByteArray("script 2"));
+    // The user's data stays as it is, and so does a file only the user's copy has.
+    QCOMPARE(get("home/quillon/modules/setting/p1.bin"), QByteArray("factory p1"));
+    QCOMPARE(get("home/quillon/modules/gun/gunData.bin"), QByteArray("user guns"));
+    QCOMPARE(get("home/quillon/modules/macro/M.bin"), QByteArray("user macro"));
+    QCOMPARE(get("home/quillon/modules/i18n/Mine.ini"), QByteArray("the user's own language"));
+    QVERIFY(QDir(path("home/quillon/modules/i18n")).entryList(QDir::Files | QDir::Hidden).filter(".part").isEmpty());
 }
 
 void TestDataFolder::interruptedCopyIsCompleted()

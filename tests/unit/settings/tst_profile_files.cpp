@@ -3,6 +3,7 @@
 // separate process.
 #include "../stores/DiskRead.h"
 #include "ProfileFiles.h"
+#include "StoreFiles.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -100,14 +101,16 @@ private slots:
         QVERIFY(files.getDataList("plain", false).isEmpty());  // a plain string is no list
         QVERIFY(files.getDataList("number", false).isEmpty());
         QCOMPARE(files.getDataList("list", false), (QVariantList{"a", "b"}));
-        QVERIFY(files.keyDefine("0", false).isEmpty());
-        QVERIFY(files.keyDefine("15", false).isEmpty());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("mouseKeyMatrix/0 = text"));
+        QCOMPARE(files.keyDefine("0", false), (QVariantList{0, 0, 240, 0}));  // not an entry: the built-in one
+        QVERIFY(files.keyDefine("15", false).isEmpty());                        // absent
         QVERIFY(!files.getGlobalData("absent").isValid());
-        // The base matrix turns the file's strings into bytes; absent entries are zero.
+        // The base matrix turns the file's strings into bytes; absent entries are zero, and so
+        // is one that is not four bytes when the default profile has none either.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("mouseFwKeyMatrix/2 = 8, 0, 300, 2"));
         const KeyMatrix::Matrix base = files.baseMatrix();
-        QCOMPARE(int(base[8]), 8);
-        QCOMPARE(int(base[10]), 300 & 0xFF);
-        QCOMPARE(int(base[11]), 2);
+        QCOMPARE(int(base[8]), 0);
+        QCOMPARE(int(base[10]), 0);
         QCOMPARE(int(base[0]), 0);
     }
 
@@ -185,11 +188,125 @@ private slots:
     void importReplacesProfile()
     {
         const QString pf = path("import.pf");
-        writeIni(pf, {{"mouse/dpiCount", 42}});
+        writeIni(pf, {{"mouse/dpiCount", 7}});
         ProfileFiles files(dir);
         QVERIFY(files.replaceProfile(0, pf));
         QCOMPARE(contents(path("p1.bin")), contents(pf));
-        QCOMPARE(files.getData("mouse/dpiCount", false).toInt(), 42);
+        QCOMPARE(files.getData("mouse/dpiCount", false).toInt(), 7);
+    }
+
+    // An imported profile (a byte copy from anywhere) is read as the window and the mouse may
+    // use it: each value that is out of range or unusable is replaced - by the default
+    // profile's value, the built-in key table or the range's end - with one warning line
+    // naming it; the imported file itself stays as it came.
+    void hostileImportIsReadWithinRange_data()
+    {
+        QTest::addColumn<bool>("isGun");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("stored");    // as written in the imported file
+        QTest::addColumn<QString>("read");         // as the pages get it ("" for nothing)
+        QTest::addColumn<bool>("replaced");
+
+        // Button functions, checked as the key-assignment dialog makes them.
+        QTest::newRow("macro slot the mouse lacks") << false << "mouseKeyMatrix/3" << QByteArray("4, 0, 99, 0") << "0, 0, 244, 0" << true;
+        QTest::newRow("macro slot 12") << false << "mouseKeyMatrix/3" << QByteArray("4, 0, 12, 0") << "0, 0, 244, 0" << true;
+        QTest::newRow("unknown play mode") << false << "mouseKeyMatrix/3" << QByteArray("4, 3, 1, 0") << "0, 0, 244, 0" << true;
+        QTest::newRow("codes beyond a byte") << false << "mouseKeyMatrix/3" << QByteArray("7, 9999, 9999, 9999") << "0, 0, 244, 0" << true;
+        QTest::newRow("unknown type, built-in entry") << false << "mouseKeyMatrix/5" << QByteArray("42, 0, 0, 0") << "5, 0, 1, 0" << true;
+        QTest::newRow("shortcut not offered") << false << "mouseKeyMatrix/5" << QByteArray("7, 0, 224, 99") << "5, 0, 1, 0" << true;
+        QTest::newRow("DPI function 5") << false << "mouseKeyMatrix/5" << QByteArray("5, 0, 5, 0") << "5, 0, 1, 0" << true;
+        QTest::newRow("three numbers") << false << "mouseKeyMatrix/5" << QByteArray("5, 0, 1") << "5, 0, 1, 0" << true;
+        QTest::newRow("not a number") << false << "mouseKeyMatrix/5" << QByteArray("banana") << "5, 0, 1, 0" << true;
+        QTest::newRow("negative") << false << "mouseKeyMatrix/5" << QByteArray("0, 0, -16, 0") << "5, 0, 1, 0" << true;
+        QTest::newRow("gun without fire modes") << false << "mouseKeyMatrix/5" << QByteArray("8, 0, 2, 0") << "5, 0, 1, 0" << true;
+        QTest::newRow("gun with fire modes") << true << "mouseKeyMatrix/5" << QByteArray("8, 0, 2, 0") << "8, 0, 2, 0" << false;
+        QTest::newRow("macro slot 11 loops") << false << "mouseKeyMatrix/5" << QByteArray("4, 2, 11, 0") << "4, 2, 11, 0" << false;
+        QTest::newRow("fire key") << false << "mouseKeyMatrix/5" << QByteArray("1, 4, 10, 0") << "1, 4, 10, 0" << false;
+        QTest::newRow("fire without a rate") << false << "mouseKeyMatrix/5" << QByteArray("1, 4, 0, 0") << "5, 0, 1, 0" << true;
+        QTest::newRow("combination") << false << "mouseKeyMatrix/5" << QByteArray("2, 3, 6, 0") << "2, 3, 6, 0" << false;
+        QTest::newRow("media") << false << "mouseKeyMatrix/5" << QByteArray("3, 0, 131, 1") << "3, 0, 131, 1" << false;
+        QTest::newRow("double click") << false << "mouseKeyMatrix/5" << QByteArray("0, 240, 30, 2") << "0, 240, 30, 2" << false;
+        QTest::newRow("base matrix beyond a byte") << false << "mouseFwKeyMatrix/2" << QByteArray("1, 0, 999, 0") << "1, 0, 242, 0" << true;
+
+        // DPI stages: counts and values within their ranges.
+        QTest::newRow("more active stages than offered") << false << "mouse/currentDpiCount" << QByteArray("2") << "1" << true;
+        QTest::newRow("no stage offered") << false << "mouse/dpiCount" << QByteArray("0") << "1" << true;
+        QTest::newRow("99 stages offered") << false << "mouse/dpiCount" << QByteArray("99") << "8" << true;
+        QTest::newRow("stage count no number") << false << "mouse/dpiCount" << QByteArray("many") << "6" << true;
+        QTest::newRow("DPI values") << false << "mouse/dpiValueArray" << QByteArray("abc, -5, 999999, 800")
+                                    << "500, 200, 12000, 800, 3000, 4000, 5000, 6000" << true;
+        QTest::newRow("DPI values fine") << false << "mouse/dpiValueArray" << QByteArray("200, 400, 600, 800, 1000, 1200, 1400, 12000")
+                                         << "200, 400, 600, 800, 1000, 1200, 1400, 12000" << false;
+        QTest::newRow("report rate text") << false << "mouse/reportRate" << QByteArray("fast") << "3" << true;
+        QTest::newRow("report rate 7") << false << "mouse/reportRate" << QByteArray("7") << "3" << true;
+
+        // Lighting: effect within the family's list, speed and brightness 0 ... 4, colours bytes.
+        QTest::newRow("light values") << false << "mouse/lightValue" << QByteArray("99, x, -3") << "3, 2, 0" << true;
+        QTest::newRow("colours") << false << "mouse/colorValue" << QByteArray("300, -1, 7")
+                                 << "255, 0, 7" + QString(", 9").repeated(33) << true;
+        QTest::newRow("fixed colour fine") << false << "mouse/fixColor" << QByteArray("1, 2, 3") << "1, 2, 3" << false;
+        QTest::newRow("fixed colour, no default") << false << "mouse/fixColor" << QByteArray("1, 2") << "1, 2, " << true;
+        QTest::newRow("pointer speed") << false << "mouse/mouseRate" << QByteArray("5000") << "337" << true;
+        QTest::newRow("wheel lines") << false << "mouse/scrollRate" << QByteArray("250") << "1000" << true;
+    }
+    void hostileImportIsReadWithinRange()
+    {
+        QFETCH(bool, isGun);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, read);
+        QFETCH(bool, replaced);
+
+        const auto write = [](const QString &file, const QByteArray &text) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+        };
+        write(path("apConfig.bin"), "[mouse]\nminDPI=200\nmaxDPI=12000\n");
+        write(path("pD.bin"), "[mouse]\ndpiCount=6\nreportRate=3\ndpiValueArray=500, 1000, 1500, 2000, 3000, 4000, 5000, 6000\n"
+                              "lightValue=1, 2, 4\ncolorValue=" + QByteArray("9, ").repeated(35) + "9\n"
+                              "[mouseKeyMatrix]\n3=0, 0, 244, 0\n[mouseFwKeyMatrix]\n2=1, 0, 242, 0\n");
+        const QString group = key.section(u'/', 0, 0), name = key.section(u'/', 1);
+        QByteArray text = "[" + group.toUtf8() + "]\n" + name.toUtf8() + "=" + stored + "\n";
+        if (key == "mouse/currentDpiCount")
+            text += "dpiCount=1\n";
+        const QString pf = path("hostile.pf");
+        write(pf, text);
+
+        QStringList warnings;
+        static QStringList *sink;
+        sink = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+            if (type == QtWarningMsg)
+                sink->append(m);
+        });
+        ProfileFiles files(dir);
+        DeviceFamily family;
+        family.isGun = isGun;
+        files.setFamily(family);
+        QVERIFY(files.replaceProfile(2, pf));
+        files.setCurrentProfile(2);
+        QVariant got;
+        if (group == "mouseKeyMatrix")
+            got = files.keyDefine(name, false);
+        else if (group == "mouseFwKeyMatrix")
+            got = [&] {
+                const KeyMatrix::Entry e = KeyMatrix::entryAt(files.baseMatrix(), name.toInt());
+                return QVariantList{int(e[0]), int(e[1]), int(e[2]), int(e[3])};
+            }();
+        else
+            got = files.getData(key, false);
+        files.getData(key, false);  // read again: the warning is not repeated
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(StoreFiles::toText(got), read);
+        QCOMPARE(contents(path("p3.bin")), text);  // reading changes no file
+        if (replaced) {
+            QCOMPARE(warnings.filter(key).size(), 1);
+            QVERIFY2(warnings.filter(key).first().contains(path("p3.bin")), qPrintable(warnings.join('\n')));
+        } else {
+            QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+        }
     }
 
     void resetGlobalCopiesTheFactoryFile()

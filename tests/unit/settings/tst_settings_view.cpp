@@ -579,19 +579,19 @@ private slots:
         RecordingLink link;
         view->mouse().setLink(&link);
         view->setCurrentProfile(2);
-        view->mouseSetKeyMatrix(sixtyFour(0x33), false, {});
+        view->mouseSetKeyMatrix(sixtyFour(0xF1), false, {});
         QVERIFY(link.calls.isEmpty());
         for (int k = 0; k < 16; ++k)
-            QCOMPARE(view->mouseGetKeydefine(k, false), (QVariantList{0, 0, 0x33, 0}));
+            QCOMPARE(view->mouseGetKeydefine(k, false), (QVariantList{0, 0, 0xF1, 0}));
 
-        view->mouseSetKeyMatrix(sixtyFour(0x44), true, {});
+        view->mouseSetKeyMatrix(sixtyFour(0xF2), true, {});
         QCOMPARE(link.names(), QStringList{"553_12"});
-        QCOMPARE(view->mouseGetKeydefine(0, false), (QVariantList{0, 0, 0x44, 0}));
+        QCOMPARE(view->mouseGetKeydefine(0, false), (QVariantList{0, 0, 0xF2, 0}));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("expected 64"));
-        view->mouseSetKeyMatrix(sixtyFour(0x55).mid(0, 60), true, {});
+        view->mouseSetKeyMatrix(sixtyFour(0xF3).mid(0, 60), true, {});
         QCOMPARE(link.calls.size(), 1);
-        QCOMPARE(view->mouseGetKeydefine(0, false), (QVariantList{0, 0, 0x44, 0}));
+        QCOMPARE(view->mouseGetKeydefine(0, false), (QVariantList{0, 0, 0xF2, 0}));
         view->mouse().setLink(nullptr);
     }
 

@@ -79,18 +79,24 @@ private slots:
     void entryStartsTheProgramIntoTheTray_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::newRow("on the PATH") << "quillon";
-        QTest::newRow("plain path") << "/opt/quillon/quillon";
-        QTest::newRow("space") << "/home/a b/quillon";
-        QTest::newRow("quotes, dollar, backquote") << "/tmp/x\"y$HOME`id`/quillon";
-        QTest::newRow("backslash, percent") << "/tmp/back\\slash/100%/quillon";
-        QTest::newRow("non-ASCII") << "/home/用户/quillon";
+        QTest::addColumn<QString>("started");  // what the entry starts
+        QTest::newRow("on the PATH") << "quillon" << "quillon";
+        QTest::newRow("plain path") << "/opt/quillon/quillon" << "/opt/quillon/quillon";
+        QTest::newRow("space") << "/home/a b/quillon" << "/home/a b/quillon";
+        QTest::newRow("quotes, dollar, backquote") << "/tmp/x\"y$HOME`id`/quillon" << "/tmp/x\"y$HOME`id`/quillon";
+        QTest::newRow("backslash, percent") << "/tmp/back\\slash/100%/quillon" << "/tmp/back\\slash/100%/quillon";
+        QTest::newRow("non-ASCII") << "/home/用户/quillon" << "/home/用户/quillon";
+        // No quoting carries these: the program on the PATH is started instead.
+        QTest::newRow("newline") << "/tmp/new\nline/quillon" << "quillon";
+        QTest::newRow("carriage return, tab") << "/tmp/a\rb\tc/quillon" << "quillon";
     }
     void entryStartsTheProgramIntoTheTray()
     {
         QFETCH(QString, program);
+        QFETCH(QString, started);
         const QByteArray entry = Autostart::entryText(program);
-        QCOMPARE(execArguments(entry), (QStringList{program, "--tray"}));
+        QCOMPARE(execArguments(entry), (QStringList{started, "--tray"}));
+        QVERIFY(entry.contains("\nTryExec=" + started.toUtf8() + "\n") || started != "quillon");
         QVERIFY(entry.contains("\nTryExec="));
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
 

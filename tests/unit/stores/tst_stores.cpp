@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 #include <vector>
@@ -667,6 +670,76 @@ private slots:
         }
         QCOMPARE(readAll(path("macro/new.bin")), QByteArray("theirs"));
         QCOMPARE(listing(path("macro")), QStringList{"new.bin"});
+    }
+
+    // A source that is not a regular file, or is over the limit, is refused by both copies
+    // before a byte reaches the target: an imported "file" could be /dev/zero or a FIFO.
+    void copiesTakeOnlyRegularFilesWithinTheLimit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("regular file") << "regular" << true;
+        QTest::newRow("link to a regular file") << "link" << true;
+        QTest::newRow("file of exactly the limit") << "limit" << true;
+        QTest::newRow("link to /dev/zero") << "zero" << false;
+        QTest::newRow("FIFO") << "fifo" << false;
+        QTest::newRow("directory") << "directory" << false;
+        QTest::newRow("one byte over the limit") << "over" << false;
+        QTest::newRow("2 MiB") << "2mib" << false;
+    }
+    void copiesTakeOnlyRegularFilesWithinTheLimit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, accepted);
+        const qint64 limit = StoreFiles::maxProfileBytes;
+        const QString source = path("in.pf");
+        if (kind == "regular" || kind == "link") {
+            writeFile(path("real.pf"), "[mouse]\nreportRate=2\n");
+            QVERIFY(kind == "regular" ? QFile::copy(path("real.pf"), source) : QFile::link(path("real.pf"), source));
+        } else if (kind == "limit" || kind == "over" || kind == "2mib") {
+            const qint64 size = kind == "limit" ? limit : kind == "over" ? limit + 1 : 2 * 1024 * 1024;
+            writeFile(source, QByteArray(size, 'x'));
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), source));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkpath(source));
+        }
+
+        writeFile(path("setting/p1.bin"), "old");
+        // Should the refusal break, /dev/zero must not fill the disk: writes stop at 8 MiB.
+        struct rlimit before;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const struct rlimit capped = {8 * 1024 * 1024, before.rlim_max};
+        const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+        QString error;
+        const bool replaced = StoreFiles::replaceWithCopy(source, path("setting/p1.bin"), limit, &error);
+        const bool copied = StoreFiles::copyIfAbsent(source, path("setting/p2.bin"), limit);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(replaced, accepted);
+        QCOMPARE(copied, accepted);
+        if (accepted) {
+            QCOMPARE(readAll(path("setting/p1.bin")), readAll(source));
+            QCOMPARE(readAll(path("setting/p2.bin")), readAll(source));
+        } else {
+            QVERIFY2(error.contains("regular file") || error.contains("larger than"), qPrintable(error));
+            QCOMPARE(readAll(path("setting/p1.bin")), QByteArray("old"));
+            QVERIFY(!QFileInfo::exists(path("setting/p2.bin")));
+        }
+        QCOMPARE(listing(path("setting")), (accepted ? QStringList{"p1.bin", "p2.bin"} : QStringList{"p1.bin"}));
+
+        // The macro import refuses the same sources.
+        MacroStore store(dir);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const bool imported = store.loadMacroFile(QStringLiteral("Imp"), source);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(imported, accepted);
+        QCOMPARE(QFileInfo::exists(store.macroFilePath(QStringLiteral("Imp"))), accepted);
     }
 
     void qt4ListConversion_data()
