@@ -79,6 +79,29 @@ void keepReading(const QDBusConnection &bus)
 }
 } // namespace
 
+// ---- the one writable property ----
+
+// Qt's own hook on every incoming method call, run on the GUI thread before the call is
+// handled (exported by QtDBus, not declared in its headers). QtDBus hands a property write the
+// value converted to the property's type and never answers InvalidArgs, so the write of
+// AutoProfiles is taken and answered here.
+extern void qDBusAddSpyHook(void (*)(const QDBusMessage &));
+
+namespace {
+QPointer<DBusService> propertyTarget;
+
+void takePropertyWrite(const QDBusMessage &m)
+{
+    const QVariantList args = m.arguments();
+    if (propertyTarget && m.path() == QLatin1String(DBusService::objectPath)
+        && m.interface() == QLatin1String("org.freedesktop.DBus.Properties")
+        && m.member() == QLatin1String("Set") && m.signature() == QLatin1String("ssv")
+        && (args[0].toString().isEmpty() || args[0].toString() == QLatin1String(DBusService::interfaceName))
+        && args[1].toString() == QLatin1String("AutoProfiles"))
+        propertyTarget->setAutoProfiles(m);
+}
+} // namespace
+
 DBusService::DBusService(Widget *w)
     : QObject(w), window(w), bus(QStringLiteral("none"))
 {
@@ -107,6 +130,9 @@ bool DBusService::registerOnSessionBus()
         return false;
     }
     keepReading(bus);
+    static const bool hooked = (qDBusAddSpyHook(takePropertyWrite), true);
+    Q_UNUSED(hooked);
+    propertyTarget = this;
     if (!bus.registerObject(QLatin1String(objectPath), this,
                             QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties)) {
         qCDebug(lcDBus) << "could not register the object";
@@ -262,23 +288,20 @@ bool DBusService::autoProfiles() const
     return automatic && automatic->enabled();
 }
 
-void DBusService::setAutoProfiles(bool on)
+void DBusService::setAutoProfiles(const QDBusMessage &call)
 {
-    // Qt converts whatever it can ("yes", 1) to the property's type before it gets here; the
-    // interface takes a boolean, and only that.
-    if (calledFromDBus()
-        && message().arguments().value(2).value<QDBusVariant>().variant().metaType() != QMetaType::fromType<bool>()) {
-        sendErrorReply(QLatin1String(errorInvalidArgs), QStringLiteral("AutoProfiles takes a boolean (b)"));
-        return;
-    }
-    if (!automatic) {
-        if (calledFromDBus())
-            sendErrorReply(QLatin1String(errorFailed), QStringLiteral("automatic profiles are not part of this program"));
-        return;
-    }
-    if (!automatic->setEnabled(on) && calledFromDBus())
-        sendErrorReply(QLatin1String(errorFailed),
-                       QStringLiteral("the rules file could not be written: %1").arg(automatic->ruleStore().errorString()));
+    const QVariant value = call.arguments().value(2).value<QDBusVariant>().variant();
+    QDBusMessage answer;
+    if (value.metaType() != QMetaType::fromType<bool>())
+        answer = call.createErrorReply(QLatin1String(errorInvalidArgs), QStringLiteral("AutoProfiles takes a boolean (b)"));
+    else if (!automatic)
+        answer = call.createErrorReply(QLatin1String(errorFailed), QStringLiteral("automatic profiles are not part of this program"));
+    else if (!automatic->setEnabled(value.toBool()))
+        answer = call.createErrorReply(QLatin1String(errorFailed), QStringLiteral("the rules file could not be written: %1")
+                                                                       .arg(automatic->ruleStore().errorString()));
+    else
+        answer = call.createReply();
+    bus.send(answer);
 }
 
 QString DBusService::activeApplication() const

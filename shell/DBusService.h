@@ -38,7 +38,7 @@ class DBusService : public QObject, protected QDBusContext
     Q_PROPERTY(QList<int> DpiStages READ dpiStages)
     Q_PROPERTY(int ReportRate READ reportRate)
     Q_PROPERTY(QString LightingEffect READ lightingEffect)
-    Q_PROPERTY(bool AutoProfiles READ autoProfiles WRITE setAutoProfiles)
+    Q_PROPERTY(bool AutoProfiles READ autoProfiles WRITE ignoreAutoProfilesWrite)
     Q_PROPERTY(QString ActiveApplication READ activeApplication)
     Q_PROPERTY(QString AutoProfilesUnavailable READ autoProfilesUnavailable)
 
@@ -75,7 +75,11 @@ public:
     int reportRate() const;
     QString lightingEffect() const;
     bool autoProfiles() const;
-    void setAutoProfiles(bool on);
+    // A Properties.Set of AutoProfiles is answered before QtDBus handles it (it would take
+    // "yes" or 1 for true): a boolean is stored, any other type refused as InvalidArgs. QtDBus
+    // then writes the converted value here, which is ignored; its second answer is dropped by the bus.
+    void setAutoProfiles(const QDBusMessage &call);
+    void ignoreAutoProfilesWrite(bool) {}
     QString activeApplication() const;
     QString autoProfilesUnavailable() const;
 
