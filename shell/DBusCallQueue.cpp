@@ -20,6 +20,7 @@ QString DBusCallQueue::methodName(Kind kind)
 QList<DBusCallQueue::Refusal> DBusCallQueue::push(Kind kind, int value, const QDBusMessage &message, qint64 now)
 {
     QList<Refusal> refused;
+    qint64 first = now;
     // A stage or a rate is a setting: only the newest asked for counts. The newer call goes to
     // the end of the line, so it still comes after the calls that arrived before it.
     if (kind == Kind::DpiStage || kind == Kind::ReportRate) {
@@ -27,6 +28,8 @@ QList<DBusCallQueue::Refusal> DBusCallQueue::push(Kind kind, int value, const QD
         if (old != calls.end()) {
             refused.append({old->message, QLatin1String(DBusService::errorBusy),
                             QStringLiteral("replaced by a newer %1 call before it ran").arg(methodName(kind))});
+            first = old->firstArrived;
+            lastReplaced[int(kind)] = now;
             calls.erase(old);
         }
     }
@@ -35,7 +38,7 @@ QList<DBusCallQueue::Refusal> DBusCallQueue::push(Kind kind, int value, const QD
                         QStringLiteral("%1 changes are waiting already; try again later").arg(maxWaiting)});
         return refused;
     }
-    calls.push_back({kind, value, message, now});
+    calls.push_back({kind, value, message, now, first});
     return refused;
 }
 
@@ -75,6 +78,15 @@ DBusCallQueue::Call DBusCallQueue::takeFront()
     Call call = std::move(calls.front());
     calls.pop_front();
     return call;
+}
+
+qint64 DBusCallQueue::waitBeforeFront(qint64 now) const
+{
+    if (calls.empty() || calls.front().kind == Kind::Profile)
+        return 0;
+    const Call &call = calls.front();
+    const qint64 ready = std::min(lastReplaced[int(call.kind)] + settleMs, call.firstArrived + maxSettleMs);
+    return std::max<qint64>(0, ready - now);
 }
 
 QStringList DBusCallQueue::senders() const

@@ -637,6 +637,11 @@ void DBusService::runQueue()
         scheduleQueue();
         return;
     }
+    // A burst of stage (rate) calls: the newest runs once the burst pauses.
+    if (const qint64 wait = queue.waitBeforeFront(clock.elapsed())) {
+        retryTimer.start(int(wait));
+        return;
+    }
     const Call taken = queue.takeFront();
     QString text;
     const QString error = refusal(taken, &text);

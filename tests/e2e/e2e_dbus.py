@@ -478,7 +478,14 @@ def case_flood(s):
     n = len(s.command_blocks())
     values = [1 + i % 2 for i in range(10000)]
     flood = Flood(s)
-    flood.send("SetDpiStage", values)
+    # A burst faster than the program reads, on any machine: the bus holds the calls for it
+    # while it is stopped, and it finds all of them waiting when it goes on.
+    os.kill(s.program.pid, signal.SIGSTOP)
+    try:
+        flood.send("SetDpiStage", values)
+        flood.conn.flush_sync(None)
+    finally:
+        os.kill(s.program.pid, signal.SIGCONT)
     # The command line is served while the burst is worked off.
     code, out, err = s.verb("rate", "250", timeout=60)
     check(code == 0, f"rate 250 during the burst: {code} {err!r}")
@@ -490,6 +497,7 @@ def case_flood(s):
     settle(s)
     sent = codes(s.blocks_since(n)).count(DPI_CODE)
     check(1 <= sent <= MAX_WAITING, f"the mouse got {sent} stage commands")
+    print(f"{ok} of {len(values)} stage calls ran, the others were refused as busy")
     check(flood.answers[len(values) - 1] == "ok", "the newest stage was not set")
     check(s.state()["currentDpiStage"] == values[-1] and s.prop("DpiStage") == values[-1],
           f"the mouse is at stage {s.state()['currentDpiStage']}, the newest asked for {values[-1]}")

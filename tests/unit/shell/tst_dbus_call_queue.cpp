@@ -106,6 +106,27 @@ private slots:
         QCOMPARE(drain(queue).last(), 50);
     }
 
+    // A stage call waits while newer ones keep replacing it (a burst), but not beyond the
+    // cap; a lone one, and a profile change, run at once.
+    void burstOfSettingsWaitsForAPause()
+    {
+        DBusCallQueue queue;
+        queue.push(Kind::DpiStage, 1, call(QStringLiteral(":1.1"), 0), 1000);
+        QCOMPARE(queue.waitBeforeFront(1000), 0);
+        queue.push(Kind::DpiStage, 2, call(QStringLiteral(":1.1"), 1), 1010);
+        QCOMPARE(queue.waitBeforeFront(1010), DBusCallQueue::settleMs);
+        QCOMPARE(queue.waitBeforeFront(1010 + DBusCallQueue::settleMs), 0);
+        // Replaced every 10 ms: runs maxSettleMs after the burst's first call.
+        for (qint64 t = 1020; t < 1000 + DBusCallQueue::maxSettleMs; t += 10) {
+            queue.push(Kind::DpiStage, 1, call(QStringLiteral(":1.1"), int(t)), t);
+            QVERIFY(queue.waitBeforeFront(t) > 0);
+        }
+        QCOMPARE(queue.waitBeforeFront(1000 + DBusCallQueue::maxSettleMs), 0);
+        queue.takeFront();
+        queue.push(Kind::Profile, 1, call(QStringLiteral(":1.1"), 7), 1300);
+        QCOMPARE(queue.waitBeforeFront(1300), 0);
+    }
+
     // A call that waited the callers' time-out is given up (busy); younger ones wait on.
     void oldCallsExpire()
     {
