@@ -6,16 +6,25 @@
 #include "myQQuickView.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QFileInfo>
 #include <QJSValue>
 #include <QLoggingCategory>
 #include <QMetaMethod>
 
 #include <algorithm>
+#include <climits>
+#include <dlfcn.h>
 
 Q_LOGGING_CATEGORY(lcDBus, "quillon.dbus", QtInfoMsg)
+
+static_assert(DBusService::maxNameLength == ProfileRules::maxApplicationLength);
 
 namespace {
 QVariant plain(const QVariant &v)
@@ -49,13 +58,57 @@ bool sessionBusPresent()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
 }
+
+// libdbus stops reading a connection while the messages it has handed over hold more than
+// 63 MiB, and reads on once they are freed. Qt frees a message on the thread that handled it
+// and cannot turn its socket notifier back on from there ("Socket notifiers cannot be enabled
+// or disabled from another thread"), so one call of that size, or a burst of large ones, left
+// the connection deaf for good. Without the limit reading never stops; the bus daemon still
+// bounds what it queues for one connection. libdbus is loaded already (QtDBus links it).
+void keepReading(const QDBusConnection &bus)
+{
+    using SetLimit = void (*)(void *, long);
+    void *lib = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD);
+    const auto set = lib ? reinterpret_cast<SetLimit>(dlsym(lib, "dbus_connection_set_max_received_size")) : nullptr;
+    if (set && bus.internalPointer())
+        set(bus.internalPointer(), LONG_MAX);
+    else
+        qCWarning(lcDBus) << "the bus connection keeps libdbus's receive limit; a message of 63 MiB can silence it";
+    if (lib)
+        dlclose(lib);
+}
+} // namespace
+
+// ---- the one writable property ----
+
+// Qt's own hook on every incoming method call, run on the GUI thread before the call is
+// handled (exported by QtDBus, not declared in its headers). QtDBus hands a property write the
+// value converted to the property's type and never answers InvalidArgs, so the write of
+// AutoProfiles is taken and answered here.
+extern void qDBusAddSpyHook(void (*)(const QDBusMessage &));
+
+namespace {
+QPointer<DBusService> propertyTarget;
+
+void takePropertyWrite(const QDBusMessage &m)
+{
+    const QVariantList args = m.arguments();
+    if (propertyTarget && m.path() == QLatin1String(DBusService::objectPath)
+        && m.interface() == QLatin1String("org.freedesktop.DBus.Properties")
+        && m.member() == QLatin1String("Set") && m.signature() == QLatin1String("ssv")
+        && (args[0].toString().isEmpty() || args[0].toString() == QLatin1String(DBusService::interfaceName))
+        && args[1].toString() == QLatin1String("AutoProfiles"))
+        propertyTarget->setAutoProfiles(m);
+}
 } // namespace
 
 DBusService::DBusService(Widget *w)
     : QObject(w), window(w), bus(QStringLiteral("none"))
 {
+    clock.start();
     retryTimer.setSingleShot(true);
     connect(&retryTimer, &QTimer::timeout, this, &DBusService::runQueue);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &DBusService::shutDown);
     // Coalesces the notifications of one change (a profile change touches every panel).
     refreshTimer.setSingleShot(true);
     refreshTimer.setInterval(0);
@@ -76,6 +129,10 @@ bool DBusService::registerOnSessionBus()
         qCDebug(lcDBus) << "session bus not reachable:" << bus.lastError().message();
         return false;
     }
+    keepReading(bus);
+    static const bool hooked = (qDBusAddSpyHook(takePropertyWrite), true);
+    Q_UNUSED(hooked);
+    propertyTarget = this;
     if (!bus.registerObject(QLatin1String(objectPath), this,
                             QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties)) {
         qCDebug(lcDBus) << "could not register the object";
@@ -91,6 +148,10 @@ bool DBusService::registerOnSessionBus()
         bus.unregisterObject(QLatin1String(objectPath));
         return false;
     }
+    senderWatch = new QDBusServiceWatcher(this);
+    senderWatch->setConnection(bus);
+    senderWatch->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(senderWatch, &QDBusServiceWatcher::serviceUnregistered, this, &DBusService::senderLeft);
     qCDebug(lcDBus) << "on the session bus as" << serviceName;
     return true;
 }
@@ -227,16 +288,20 @@ bool DBusService::autoProfiles() const
     return automatic && automatic->enabled();
 }
 
-void DBusService::setAutoProfiles(bool on)
+void DBusService::setAutoProfiles(const QDBusMessage &call)
 {
-    if (!automatic) {
-        if (calledFromDBus())
-            sendErrorReply(QLatin1String(errorFailed), QStringLiteral("automatic profiles are not part of this program"));
-        return;
-    }
-    if (!automatic->setEnabled(on) && calledFromDBus())
-        sendErrorReply(QLatin1String(errorFailed),
-                       QStringLiteral("the rules file could not be written: %1").arg(automatic->ruleStore().errorString()));
+    const QVariant value = call.arguments().value(2).value<QDBusVariant>().variant();
+    QDBusMessage answer;
+    if (value.metaType() != QMetaType::fromType<bool>())
+        answer = call.createErrorReply(QLatin1String(errorInvalidArgs), QStringLiteral("AutoProfiles takes a boolean (b)"));
+    else if (!automatic)
+        answer = call.createErrorReply(QLatin1String(errorFailed), QStringLiteral("automatic profiles are not part of this program"));
+    else if (!automatic->setEnabled(value.toBool()))
+        answer = call.createErrorReply(QLatin1String(errorFailed), QStringLiteral("the rules file could not be written: %1")
+                                                                       .arg(automatic->ruleStore().errorString()));
+    else
+        answer = call.createReply();
+    bus.send(answer);
 }
 
 QString DBusService::activeApplication() const
@@ -269,6 +334,16 @@ void DBusService::SetAutoProfileRule(const QString &application, int profile)
 {
     if (!automatic)
         return;
+    if (application.trimmed().size() > maxNameLength) {
+        sendErrorReply(QLatin1String(errorInvalidArgs),
+                       QStringLiteral("an application name has at most %1 characters").arg(maxNameLength));
+        return;
+    }
+    if (!automatic->ruleStore().hasRule(application) && automatic->ruleStore().rules().size() >= ProfileRules::maxRules) {
+        sendErrorReply(QLatin1String(errorFailed),
+                       QStringLiteral("there are %1 rules already; remove one first").arg(ProfileRules::maxRules));
+        return;
+    }
     if (profile < 0 || profile >= profileCount || ProfileRules::matchKey(application).isEmpty()) {
         sendErrorReply(QLatin1String(errorInvalidArgs),
                        profile < 0 || profile >= profileCount
@@ -291,11 +366,10 @@ void DBusService::RemoveAutoProfileRule(const QString &application)
     if (!automatic)
         return;
     ProfileRules &rules = automatic->ruleStore();
-    const bool known = std::any_of(rules.rules().cbegin(), rules.rules().cend(), [&](const ProfileRules::Rule &r) {
-        return ProfileRules::matchKey(r.application) == ProfileRules::matchKey(application);
-    });
-    if (!known) {
-        sendErrorReply(QLatin1String(errorInvalidArgs), QStringLiteral("there is no rule for %1").arg(application));
+    // No rule has a longer name.
+    if (application.trimmed().size() > maxNameLength || !rules.hasRule(application)) {
+        sendErrorReply(QLatin1String(errorInvalidArgs),
+                       QStringLiteral("there is no rule for %1").arg(ProfileRules::shown(application)));
         return;
     }
     if (!rules.removeRule(application))
@@ -320,6 +394,11 @@ void DBusService::SetAutoProfileDefault(int profile)
 
 void DBusService::ReportFocus(const QString &appId, const QString &windowClass)
 {
+    if (appId.size() > maxNameLength || windowClass.size() > maxNameLength) {
+        sendErrorReply(QLatin1String(errorInvalidArgs),
+                       QStringLiteral("an application id or window class has at most %1 characters").arg(maxNameLength));
+        return;
+    }
     if (!automatic || !automatic->reportFocus(appId, windowClass))
         sendErrorReply(QLatin1String(errorFailed),
                        QStringLiteral("this session's focus is not taken from reports"));
@@ -327,8 +406,10 @@ void DBusService::ReportFocus(const QString &appId, const QString &windowClass)
 
 void DBusService::requestAutoProfile(int profile, std::function<void(const QString &)> done)
 {
+    if (quitting)
+        return;
     autoRequest = AutoRequest{profile, std::move(done)};
-    QMetaObject::invokeMethod(this, &DBusService::runQueue, Qt::QueuedConnection);
+    scheduleQueue();
 }
 
 void DBusService::cancelAutoProfile()
@@ -384,7 +465,7 @@ void DBusService::runAutoProfile()
         request.done({});
     // Calls and focus changes that came in meanwhile.
     if (!queue.empty() || autoRequest)
-        QMetaObject::invokeMethod(this, &DBusService::runQueue, Qt::QueuedConnection);
+        scheduleQueue();
 }
 
 // ---- methods ----
@@ -431,12 +512,76 @@ void DBusService::ShowWindow()
 
 void DBusService::enqueue(Kind kind, int value)
 {
+    if (quitting) {
+        sendErrorReply(QLatin1String(errorFailed), QStringLiteral("Quillon is quitting; nothing was changed"));
+        return;
+    }
     setDelayedReply(true);
-    Call call{kind, value, message(), {}};
-    call.waited.start();
-    queue.push_back(std::move(call));
+    const QDBusMessage call = message();
+    answer(queue.push(kind, value, call, clock.elapsed()));
+    if (queue.hasSender(call.service()))
+        watchSender(call.service());
     // Later, from the event loop: the reply to this call must not come before its delivery ends.
-    QMetaObject::invokeMethod(this, &DBusService::runQueue, Qt::QueuedConnection);
+    scheduleQueue();
+}
+
+void DBusService::scheduleQueue()
+{
+    // A timer, not a loop: the event loop takes its turn (input, a quit, other clients) between
+    // two calls.
+    retryTimer.start(0);
+}
+
+void DBusService::answer(const QList<DBusCallQueue::Refusal> &refused)
+{
+    for (const DBusCallQueue::Refusal &r : refused)
+        reply(r.message, r.errorName, r.text);
+}
+
+void DBusService::watchSender(const QString &sender)
+{
+    if (!senderWatch || sender.isEmpty() || senderWatch->watchedServices().contains(sender))
+        return;
+    senderWatch->addWatchedService(sender);
+    // It may have left before the watch was in place; the bus says whether it is still there.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << sender;
+    auto *pending = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, sender](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<bool> there = *call;
+        call->deleteLater();
+        if (there.isValid() && !there.value())
+            senderLeft(sender);
+    });
+}
+
+void DBusService::senderLeft(const QString &sender)
+{
+    if (const int dropped = queue.dropSender(sender))
+        qCDebug(lcDBus).noquote() << dropped << "waiting calls dropped: their client" << sender << "left the bus";
+    if (senderWatch)
+        senderWatch->removeWatchedService(sender);
+}
+
+void DBusService::unwatchIdleSenders()
+{
+    if (!senderWatch)
+        return;
+    const QStringList waiting = queue.senders();
+    for (const QString &name : senderWatch->watchedServices()) {
+        if (!waiting.contains(name))
+            senderWatch->removeWatchedService(name);
+    }
+}
+
+void DBusService::shutDown()
+{
+    quitting = true;
+    retryTimer.stop();
+    answer(queue.clear(QLatin1String(errorFailed), QStringLiteral("Quillon is quitting; nothing was changed")));
+    autoRequest.reset();
 }
 
 bool DBusService::pageBusy() const
@@ -473,43 +618,54 @@ QString DBusService::refusal(const Call &call, QString *text) const
 
 void DBusService::runQueue()
 {
-    while (!queue.empty()) {
-        if (running)
-            return;  // the call running now takes up the rest when it is over
-        Call &call = queue.front();
-        if (connected() && pageBusy()) {
-            // The page's own command (or its start-up lock) ends first; never in between.
-            if (call.waited.elapsed() < busyWaitMs) {
-                retryTimer.start(retryMs);
-                return;
-            }
-            const QDBusMessage message = call.message;
-            queue.pop_front();
-            reply(message, QLatin1String(errorBusy),
-                  QStringLiteral("the window stayed busy for %1 s").arg(busyWaitMs / 1000));
-            continue;
-        }
-        QString text;
-        const QString error = refusal(call, &text);
-        const Call taken = std::move(call);
-        queue.pop_front();
-        if (!error.isEmpty()) {
-            reply(taken.message, error, text);
-            continue;
-        }
-        running = true;
-        const quint64 failedBefore = window->hid.failedCommands();
-        perform(taken);
-        running = false;
-        if (!connected())
-            reply(taken.message, QLatin1String(errorNoMouse), QStringLiteral("the mouse went away during the change"));
-        else if (window->hid.failedCommands() != failedBefore)
-            reply(taken.message, QLatin1String(errorFailed),
-                  QStringLiteral("the mouse did not take every command of the change"));
-        else
-            reply(taken.message);
+    answer(queue.expire(clock.elapsed()));
+    if (running || quitting)
+        return;  // the call running now schedules the next once it is over
+    if (queue.empty()) {
+        unwatchIdleSenders();
+        runAutoProfile();
+        return;
     }
-    runAutoProfile();
+    if (connected() && pageBusy()) {
+        // The page's own command (or its start-up lock) ends first; never in between.
+        if (clock.elapsed() - queue.front().arrived < busyWaitMs) {
+            retryTimer.start(retryMs);
+            return;
+        }
+        reply(queue.takeFront().message, QLatin1String(errorBusy),
+              QStringLiteral("the window stayed busy for %1 s").arg(busyWaitMs / 1000));
+        scheduleQueue();
+        return;
+    }
+    // A burst of stage (rate) calls: the newest runs once the burst pauses.
+    if (const qint64 wait = queue.waitBeforeFront(clock.elapsed())) {
+        retryTimer.start(int(wait));
+        return;
+    }
+    const Call taken = queue.takeFront();
+    QString text;
+    const QString error = refusal(taken, &text);
+    if (!error.isEmpty()) {
+        reply(taken.message, error, text);
+        scheduleQueue();
+        return;
+    }
+    running = true;
+    const quint64 failedBefore = window->hid.failedCommands();
+    perform(taken);
+    running = false;
+    if (!connected())
+        reply(taken.message, QLatin1String(errorNoMouse), QStringLiteral("the mouse went away during the change"));
+    else if (window->hid.failedCommands() != failedBefore)
+        reply(taken.message, QLatin1String(errorFailed),
+              QStringLiteral("the mouse did not take every command of the change"));
+    else
+        reply(taken.message);
+    // One call a turn: the next (or the automatic profile's change) after the event loop's turn.
+    if (!queue.empty() || autoRequest)
+        scheduleQueue();
+    else
+        unwatchIdleSenders();
 }
 
 void DBusService::perform(const Call &call)

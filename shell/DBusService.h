@@ -1,4 +1,6 @@
 #pragma once
+#include "DBusCallQueue.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -10,17 +12,19 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include <deque>
 #include <functional>
 #include <optional>
 
 class AutoProfiles;
+class QDBusServiceWatcher;
 class Widget;
 
 // The running program on the user's session bus: the mouse's state as properties (with
 // PropertiesChanged) and the changes a script may ask for. A change goes through the page's own
 // functions, so the window shows it and the files and the mouse get what the window's control
 // sends; it runs only while the page is idle, one at a time, and answers once it is over.
+// Waiting calls are bounded (DBusCallQueue), and one runs per turn of the event loop, so the
+// window, the tray and a quit are served between them.
 // The interface is dbus/io.github.quillon.Mouse1.xml; docs/DBUS.md describes it.
 class DBusService : public QObject, protected QDBusContext
 {
@@ -34,7 +38,7 @@ class DBusService : public QObject, protected QDBusContext
     Q_PROPERTY(QList<int> DpiStages READ dpiStages)
     Q_PROPERTY(int ReportRate READ reportRate)
     Q_PROPERTY(QString LightingEffect READ lightingEffect)
-    Q_PROPERTY(bool AutoProfiles READ autoProfiles WRITE setAutoProfiles)
+    Q_PROPERTY(bool AutoProfiles READ autoProfiles WRITE ignoreAutoProfilesWrite)
     Q_PROPERTY(QString ActiveApplication READ activeApplication)
     Q_PROPERTY(QString AutoProfilesUnavailable READ autoProfilesUnavailable)
 
@@ -51,6 +55,9 @@ public:
     // How often a waiting call looks whether the page has become idle.
     static constexpr int retryMs = 20;
     static constexpr int profileCount = 6;
+    // The longest application id or window class taken (a desktop file id or WM_CLASS is far
+    // shorter); the rules hold no longer name either.
+    static constexpr int maxNameLength = 255;
     static constexpr int reportRates[4] = {125, 250, 500, 1000};
 
     explicit DBusService(Widget *window);
@@ -68,7 +75,11 @@ public:
     int reportRate() const;
     QString lightingEffect() const;
     bool autoProfiles() const;
-    void setAutoProfiles(bool on);
+    // A Properties.Set of AutoProfiles is answered before QtDBus handles it (it would take
+    // "yes" or 1 for true): a boolean is stored, any other type refused as InvalidArgs. QtDBus
+    // then writes the converted value here, which is ignored; its second answer is dropped by the bus.
+    void setAutoProfiles(const QDBusMessage &call);
+    void ignoreAutoProfilesWrite(bool) {}
     QString activeApplication() const;
     QString autoProfilesUnavailable() const;
 
@@ -104,16 +115,19 @@ private slots:
     void scheduleRefresh();
 
 private:
-    enum class Kind { Profile, DpiStage, ReportRate };
-    struct Call {
-        Kind kind;
-        int value;
-        QDBusMessage message;
-        QElapsedTimer waited;
-    };
+    using Kind = DBusCallQueue::Kind;
+    using Call = DBusCallQueue::Call;
 
     void enqueue(Kind kind, int value);
     void runQueue();
+    void scheduleQueue();
+    void answer(const QList<DBusCallQueue::Refusal> &refused);
+    // The clients with waiting calls are watched: one that leaves the bus takes its calls along.
+    void watchSender(const QString &sender);
+    void senderLeft(const QString &sender);
+    void unwatchIdleSenders();
+    // The program quits: waiting calls are answered, none is taken any more.
+    void shutDown();
     // The page runs a command of its own or has not been filled yet: a call waits.
     bool pageBusy() const;
     // Empty when the call may run now; otherwise the D-Bus error name, with its text in message.
@@ -133,8 +147,11 @@ private:
 
     QPointer<Widget> window;
     QDBusConnection bus;
-    std::deque<Call> queue;
+    DBusCallQueue queue;
+    QElapsedTimer clock;
+    QDBusServiceWatcher *senderWatch = nullptr;
     bool running = false;
+    bool quitting = false;
     QTimer retryTimer;
     QTimer refreshTimer;
     QVariantMap last;

@@ -18,6 +18,11 @@
 // Every change is written at once and whole (through IniFile: the complete old or the complete
 // new file); a failed write is reported and leaves the rules as the file has them. A damaged
 // file is kept aside by IniFile and the rules that could be read stay in force.
+//
+// The rules are bounded: at most maxRules, each application name at most
+// maxApplicationLength characters, the file at most maxFileBytes. A file beyond these is read
+// up to them (the first maxRules rules, no rule with a longer name, the first maxFileBytes),
+// kept aside as "<name>.damaged" like a damaged one, and written anew with what was read.
 class ProfileRules
 {
 public:
@@ -30,6 +35,10 @@ public:
 
     static constexpr int leaveAsIs = -1;
     static constexpr int profileCount = 6;
+    static constexpr int maxRules = 1000;
+    static constexpr int maxApplicationLength = 255;
+    // Far above what maxRules rules of maxApplicationLength characters take, even escaped.
+    static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
 
     // "<modules>/setting/autoProfiles.bin" under the stores' default folder.
     static QString defaultPath();
@@ -51,7 +60,9 @@ public:
     bool setEnabled(bool enabled);
     bool setDefaultProfile(int profile);  // leaveAsIs or 0 ... 5
     // Adds a rule, or gives an existing rule for the same application (any case) the profile.
+    // Refused for a name longer than maxApplicationLength, and for a new rule beyond maxRules.
     bool setRule(const QString &application, int profile);
+    bool hasRule(const QString &application) const;
     // False when there is no rule for the application (nothing written).
     bool removeRule(const QString &application);
 
@@ -68,8 +79,13 @@ public:
     // path (an executable may be given as /usr/bin/foo).
     static QString matchKey(const QString &name);
 
+    // How an application name appears in a message: cut after a few dozen characters.
+    static QString shown(const QString &application);
+
 private:
     bool write(bool enabled, int fallback, const QList<Rule> &rules);
+    // A file beyond the bounds: its bytes go aside, the file is written anew from what was read.
+    void repairOverLimit();
 
     QString path;
     bool on = false;

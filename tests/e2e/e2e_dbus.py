@@ -8,12 +8,13 @@ Usage: e2e_dbus.py --build BUILD_DIR CASE
 """
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
 import xml.etree.ElementTree as ET
 
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 import e2e
 import e2e_page
@@ -445,6 +446,227 @@ def case_verbs_escapes(s):
     # Profile 3 is not in the list: the message names 3, as the command line counts.
     code, out, err = s.verb("profile", "3")
     check(code == 2 and err == "quillon: profile 3 is not in the profile list\n", f"profile 3: {code} {err!r}")
+
+
+# What the program's call queue allows: this many waiting changes (shell/DBusCallQueue.h).
+MAX_WAITING = 32
+DPI_CODE = 0x0B
+
+
+class Flood:
+    """Many calls sent at once on one connection of our own, every answer collected."""
+
+    def __init__(self, s):
+        self.conn = Gio.DBusConnection.new_for_address_sync(
+            s.bus_address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.answers = {}   # call number -> "ok" or the error name
+
+    def send(self, method, values, signature="(i)"):
+        """One asynchronous call per value (a tuple for several arguments)."""
+        for n, value in enumerate(values):
+            def done(conn, result, n=n):
+                try:
+                    conn.call_finish(result)
+                    self.answers[n] = "ok"
+                except GLib.Error as e:
+                    self.answers[n] = Gio.DBusError.get_remote_error(e) or e.message
+            args = value if isinstance(value, tuple) else (value,)
+            self.conn.call(NAME, PATH, IFACE, method, GLib.Variant(signature, args), None,
+                           Gio.DBusCallFlags.NO_AUTO_START, 60000, None, done)
+
+    def wait(self, count, timeout):
+        """Runs the main loop until count answers are in (or timeout s); their number."""
+        ctx = GLib.MainContext.default()
+        end = time.monotonic() + timeout
+        while len(self.answers) < count and time.monotonic() < end:
+            ctx.iteration(False) or time.sleep(0.01)
+        return len(self.answers)
+
+    def count(self, answer):
+        return sum(1 for a in self.answers.values() if a == answer)
+
+    def leave(self):
+        self.conn.close_sync(None)
+
+
+@case
+def case_flood(s):
+    """10,000 asynchronous stage changes in a burst: every one is answered at once or after its
+    turn, the mouse gets at most the queue's bound of them and ends at the newest stage, the
+    window and the command line answer meanwhile, and a SIGTERM in the middle of another burst
+    ends the program."""
+    start(s)
+    stages = len(s.prop("DpiStages"))
+    check(stages >= 2, f"{stages} active stages")
+    n = len(s.command_blocks())
+    values = [1 + i % 2 for i in range(10000)]
+    flood = Flood(s)
+    # A burst faster than the program reads, on any machine: the bus holds the calls for it
+    # while it is stopped, and it finds all of them waiting when it goes on.
+    os.kill(s.program.pid, signal.SIGSTOP)
+    try:
+        flood.send("SetDpiStage", values)
+        flood.conn.flush_sync(None)
+    finally:
+        os.kill(s.program.pid, signal.SIGCONT)
+    # The command line is served while the burst is worked off.
+    code, out, err = s.verb("rate", "250", timeout=60)
+    check(code == 0, f"rate 250 during the burst: {code} {err!r}")
+    check(flood.wait(len(values), 60) == len(values),
+          f"only {len(flood.answers)} of {len(values)} calls answered")
+    ok, busy = flood.count("ok"), flood.count(ERROR + "Busy")
+    check(ok + busy == len(values), f"answers other than done or busy: {set(flood.answers.values())}")
+    check(1 <= ok <= MAX_WAITING, f"{ok} stage changes ran")
+    settle(s)
+    sent = codes(s.blocks_since(n)).count(DPI_CODE)
+    check(1 <= sent <= MAX_WAITING, f"the mouse got {sent} stage commands")
+    print(f"{ok} of {len(values)} stage calls ran, the others were refused as busy")
+    check(flood.answers[len(values) - 1] == "ok", "the newest stage was not set")
+    check(s.state()["currentDpiStage"] == values[-1] and s.prop("DpiStage") == values[-1],
+          f"the mouse is at stage {s.state()['currentDpiStage']}, the newest asked for {values[-1]}")
+    check(s.state()["reportRate"] == 4, "rate 250 did not reach the mouse")
+    # The window takes a click's work again.
+    s.choose("Report Rate", "500Hz")
+    check(wait_until(lambda: s.state()["reportRate"] == 2, 10), "the window's rate row did not work")
+
+    # Another burst, and a SIGTERM once the mouse is being sent its stages again.
+    n = len(s.command_blocks())
+    flood.send("SetDpiStage", values)
+    check(wait_until(lambda: DPI_CODE in codes(s.blocks_since(n)), 20), "the second burst did not start")
+    began = time.monotonic()
+    s.program.send_signal(signal.SIGTERM)
+    try:
+        s.program.wait(10)
+    except subprocess.TimeoutExpired:
+        raise CaseFailed("SIGTERM did not end the program during a burst of calls")
+    print(f"ended {time.monotonic() - began:.2f} s after SIGTERM")
+    check(s.program.returncode == 0, f"exit status {s.program.returncode}")
+
+
+@case
+def case_queue_bound(s):
+    """Profile changes (never merged) beyond the bound are refused at once; when their client
+    leaves the bus, its waiting calls go and the mouse gets none of them."""
+    start(s)
+    flood = Flood(s)
+    calls = 100
+    flood.send("SetActiveProfile", [1 + i % 2 for i in range(calls)])
+    # The bound waits, and one runs unless the burst was all in before the first began.
+    least = calls - 1 - MAX_WAITING
+    check(wait_until(lambda: (flood.wait(least, 0.1), flood.count(ERROR + "Busy"))[1] >= least, 20),
+          f"{flood.count(ERROR + 'Busy')} of the calls beyond the bound refused")
+    time.sleep(0.5)
+    flood.wait(calls, 0.1)
+    check(least <= flood.count(ERROR + "Busy") <= least + 1 and flood.count("ok") <= 1,
+          f"{flood.count(ERROR + 'Busy')} refused, {flood.count('ok')} done")
+    flood.leave()
+    # What runs now ends; nothing of the departed client's follows.
+    settle(s, 2.0)
+    changes = s.stderr().count("changeProfile ")
+    check(changes <= 3, f"{changes} profile changes ran after their client left")
+    n = len(s.command_blocks())
+    code, out, err = s.verb("rate", "125", timeout=30)
+    check(code == 0, f"rate 125: {code} {err!r}")
+    settle(s, 2.0)
+    check(s.stderr().count("changeProfile ") == changes, "a departed client's call ran later")
+    check(s.state()["reportRate"] == 8, "rate 125 did not reach the mouse")
+
+
+def set_property(s, name, value):
+    r = subprocess.run(["gdbus", "call", "--session", "--dest", NAME, "--object-path", PATH,
+                        "--method", "org.freedesktop.DBus.Properties.Set", IFACE, name, value],
+                       env=s.bus_env(), capture_output=True, text=True, timeout=30)
+    return r.returncode == 0, (r.stdout if r.returncode == 0 else r.stderr).strip()
+
+
+def bus_call(conn, method, signature, args, interface=IFACE):
+    """A call on a connection of our own (no command line to limit an argument's size):
+    (error name or None, error text)."""
+    try:
+        conn.call_sync(NAME, PATH, interface, method, GLib.Variant(signature, args), None,
+                       Gio.DBusCallFlags.NO_AUTO_START, 30000, None)
+        return None, ""
+    except GLib.Error as e:
+        return Gio.DBusError.get_remote_error(e), e.message
+
+
+@case
+def case_oversized_arguments(s):
+    """Names beyond 255 characters are refused and never stored, error texts repeat only a
+    short piece of what was sent, the writable property takes a real boolean only, and a rules
+    file beyond its bounds is read up to them and kept aside."""
+    rules = os.path.join(s.profile_dir, "autoProfiles.bin")
+    # Left by an earlier version: a name of 5 MiB, then a rule within the bounds.
+    with open(rules, "w") as f:
+        f.write("[autoProfiles]\nenabled=false\ndefault=-1\n[rules]\nsize=2\n1\\application=kept\n"
+                "1\\profile=1\n2\\application=" + "h" * (5 << 20) + "\n2\\profile=2\n")
+    with open(rules, "rb") as f:
+        original = f.read()
+    start(s)
+    code, out, err = s.verb("auto", "list")
+    check(code == 0 and out.splitlines()[0] == "kept\t2 Game", f"auto list: {code} {out!r} {err!r}")
+    with open(rules + ".damaged", "rb") as f:
+        check(f.read() == original, "the file beyond the bounds was not kept aside as it was")
+    check(os.path.getsize(rules) < 1000 and e2e.ini_value(rules, "rules", "size") == "1",
+          "the rules file was not written anew from what was read")
+
+    conn = Flood(s).conn
+    longest, too_long = "a" * 255, "b" * 256
+    check(bus_call(conn, "SetAutoProfileRule", "(si)", (longest, 1))[0] is None, "255 characters refused")
+    huge = "c" * 200000
+    for method, signature, args in [("SetAutoProfileRule", "(si)", (too_long, 1)),
+                                    ("SetAutoProfileRule", "(si)", (huge, 1)),
+                                    ("ReportFocus", "(ss)", (too_long, "x")),
+                                    ("ReportFocus", "(ss)", ("x", huge)),
+                                    ("RemoveAutoProfileRule", "(s)", (huge,))]:
+        error, text = bus_call(conn, method, signature, args)
+        check(error == INVALID, f"{method} with {len(max(args, key=str))} characters: {error} {text[:200]}")
+        check(len(text) < 300, f"{method}: the error repeats {len(text)} characters")
+    with open(rules) as f:
+        text = f.read()
+    check(longest in text and "b" * 256 not in text and "c" * 256 not in text,
+          "the rules file holds a name beyond the bound")
+    check(e2e.ini_value(rules, "rules", "size") == "2", "a refused rule reached the file")
+
+    # AutoProfiles: "yes" and 1 are no booleans; nothing is stored for them.
+    props = "org.freedesktop.DBus.Properties"
+    for value in (GLib.Variant("s", "yes"), GLib.Variant("i", 1), GLib.Variant("s", "true")):
+        error, text = bus_call(conn, "Set", "(ssv)", (IFACE, "AutoProfiles", value), props)
+        check(error == INVALID, f"Set AutoProfiles {value}: {error} {text}")
+    check(e2e.ini_value(rules, "autoProfiles", "enabled") == "false", "a refused value was stored")
+    check(s.prop("AutoProfiles") is False, "AutoProfiles turned on by a refused value")
+    error, text = bus_call(conn, "Set", "(ssv)", (IFACE, "AutoProfiles", GLib.Variant("b", True)), props)
+    check(error is None, f"Set AutoProfiles true: {text}")
+    check(e2e.ini_value(rules, "autoProfiles", "enabled") == "true" and s.prop("AutoProfiles") is True,
+          "AutoProfiles true not stored")
+    # The read-only properties take nothing.
+    error, text = bus_call(conn, "Set", "(ssv)", (IFACE, "ReportRate", GLib.Variant("i", 500)), props)
+    check(error is not None and s.prop("ReportRate") != 500, f"Set ReportRate: {text}")
+    check(s.on_bus(), "the program left the bus")
+
+
+@case
+def case_huge_messages(s):
+    """Calls of 64 MiB (beyond libdbus's 63 MiB of messages in hand), to a method and to a
+    member that does not exist, and a burst of 1 MiB calls are refused, and the program goes on
+    hearing its bus."""
+    start(s)
+    conn = Flood(s).conn
+    huge = "z" * (64 << 20)
+    for method, signature, args in [("SetAutoProfileRule", "(si)", (huge, 1)),
+                                    ("NoSuchMethod", "(s)", (huge,))]:
+        error, text = bus_call(conn, method, signature, args)
+        check(error is not None and len(text) < 300, f"{method} of 64 MiB: {error} {text[:200]}")
+        code, out, err = s.verb("rate", timeout=30)
+        check(code == 0, f"after {method} of 64 MiB the program no longer answers: {code} {err!r}")
+    flood = Flood(s)
+    flood.send("ReportFocus", [("y" * (1 << 20), "x")] * 100, "(ss)")
+    check(flood.wait(100, 60) == 100 and flood.count(INVALID) == 100,
+          f"1 MiB calls: {len(flood.answers)} answered, {set(flood.answers.values())}")
+    code, out, err = s.verb("status", timeout=30)
+    check(code == 0, f"after a burst of 1 MiB calls the program no longer answers: {code} {err!r}")
+    check("Socket notifiers cannot be enabled" not in s.stderr(), "Qt's D-Bus layer lost its socket")
 
 
 if __name__ == "__main__":

@@ -201,6 +201,95 @@ private slots:
         QCOMPARE(rules.rules(), (QList<Rule>{{QStringLiteral("a"), 0}, {QStringLiteral("d"), 5}}));
     }
 
+    // A file beyond the bounds (too many rules, a name too long, too many bytes) is read up to
+    // them, its bytes are kept aside, and the file on disk is written anew with what was read.
+    void overLimitFileReadUpToBounds_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("rulesRead");
+        QTest::addColumn<QString>("lastRead");
+        const auto rules = [](int count, int from = 1) {
+            QByteArray out;
+            for (int i = from; i < from + count; ++i)
+                out += QByteArray::number(i) + "\\application=app" + QByteArray::number(i) + "\n"
+                       + QByteArray::number(i) + "\\profile=" + QByteArray::number(i % 6) + "\n";
+            return out;
+        };
+        const QByteArray head = "[autoProfiles]\nenabled=true\ndefault=2\n[rules]\n";
+        const int over = ProfileRules::maxRules + 5;
+        QTest::newRow("too many rules") << head + rules(over) + "size=" + QByteArray::number(over) + "\n"
+                                        << ProfileRules::maxRules << QStringLiteral("app1000");
+        QTest::newRow("a name too long")
+            << head + rules(2) + "3\\application=" + QByteArray(ProfileRules::maxApplicationLength + 1, 'x')
+                   + "\n3\\profile=1\n" + rules(1, 4) + "size=4\n"
+            << 3 << QStringLiteral("app4");
+        // Keys of no use after the rules fill the file beyond the bound; the lines beyond it
+        // are never read, the file written anew holds none of them.
+        QByteArray junk = "[other]\n";
+        for (int i = 0; junk.size() <= ProfileRules::maxFileBytes; ++i)
+            junk += "key" + QByteArray::number(i) + "=" + QByteArray(60, 'v') + "\n";
+        QTest::newRow("too many bytes") << head + rules(2) + "size=2\n" + junk + "last=1\n" << 2 << QStringLiteral("app2");
+    }
+    void overLimitFileReadUpToBounds()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, rulesRead);
+        QFETCH(QString, lastRead);
+        writeFile(file, content);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in .*autoProfiles.bin.damaged ")));
+        const ProfileRules rules(file);
+        QVERIFY(rules.wasDamaged());
+        QCOMPARE(rules.rules().size(), rulesRead);
+        QCOMPARE(rules.rules().last().application, lastRead);
+        QVERIFY(rules.enabled());
+        QCOMPARE(rules.defaultProfile(), 2);
+        QVERIFY(fileBytes(file + QStringLiteral(".damaged")) == content);
+        // On disk now: what was read, and nothing beyond the bounds.
+        QVERIFY(QFileInfo(file).size() < 100 * 1024);
+        const DiskSettings disk(file);
+        QCOMPARE(disk.value(QStringLiteral("rules/size")).toInt(), rulesRead);
+        QCOMPARE(disk.value(QStringLiteral("rules/%1/application").arg(rulesRead)).toString(), lastRead);
+        QCOMPARE(disk.value(QStringLiteral("autoProfiles/enabled")).toString(), QStringLiteral("true"));
+        const ProfileRules again(file);
+        QVERIFY(!again.wasDamaged());
+        QCOMPARE(again.rules(), rules.rules());
+    }
+
+    // Names up to the bound are taken, a longer one is refused; a new rule beyond the bound is
+    // refused while an existing rule can still change. Nothing refused reaches the file.
+    void setRuleBounds()
+    {
+        ProfileRules rules(file);
+        const QString longest(ProfileRules::maxApplicationLength, QLatin1Char('n'));
+        QVERIFY(rules.setRule(longest, 1));
+        QVERIFY(!rules.setRule(longest + QLatin1Char('n'), 1));
+        QVERIFY(rules.errorString().contains(QString::number(ProfileRules::maxApplicationLength)));
+        QCOMPARE(ProfileRules(file).rules(), (QList<Rule>{{longest, 1}}));
+
+        QByteArray content = "[rules]\n";
+        for (int i = 1; i <= ProfileRules::maxRules; ++i)
+            content += QByteArray::number(i) + "\\application=a" + QByteArray::number(i) + "\n"
+                       + QByteArray::number(i) + "\\profile=1\n";
+        content += "size=" + QByteArray::number(ProfileRules::maxRules) + "\n";
+        writeFile(file, content);
+        rules.reload();
+        QVERIFY(!rules.wasDamaged());
+        QCOMPARE(rules.rules().size(), ProfileRules::maxRules);
+        QVERIFY(!rules.setRule(QStringLiteral("one more"), 2));
+        QVERIFY(rules.errorString().contains(QString::number(ProfileRules::maxRules)));
+        QVERIFY(fileBytes(file) == content);
+        QVERIFY(rules.setRule(QStringLiteral("A7"), 3));  // an existing rule
+        QCOMPARE(ProfileRules(file).rules().at(6), (Rule{QStringLiteral("a7"), 3}));
+    }
+
+    // An error text repeats at most a short piece of a name.
+    void messagesCutLongNames()
+    {
+        ProfileRules rules(file);
+        QVERIFY(!rules.removeRule(QString(100000, QLatin1Char('z'))));
+        QVERIFY(rules.errorString().size() < 120);
+    }
+
     // Random edits against a plain model: after each, a fresh reader of the file agrees with it.
     void randomEditsMatchTheFile()
     {
