@@ -60,6 +60,8 @@ private slots:
     void oversizedFrameEndsConnection();
     void endpointPerProgramAndUser();
     void oneMessageAtATime();
+    void senderLeavesWhileBoxIsOpen();
+    void heldWhileNotReady();
     void pendingBytesPerConnectionAreBounded();
     void listenerOutlivesDescriptorExhaustion();
     void connectionsAreCapped();
@@ -180,6 +182,73 @@ void TestCopyDataLocal::oneMessageAtATime()
         QCOMPARE(answer, '1');
         ::close(fd);
     }
+}
+
+// The sender disconnects while its message's box is open (a nested event loop); its socket is
+// deleted in that loop. Closing the box afterwards must not touch it (under AddressSanitizer a
+// handler run from the socket's own readyRead fails here with a use after free).
+void TestCopyDataLocal::senderLeavesWhileBoxIsOpen()
+{
+    CopyDataLocal channel;
+    int client = -1;
+    int handled = 0;
+    QVERIFY(channel.openAt(endpoint, [&](const CopyDataRecord &) {
+        ++handled;
+        ::close(client);
+        client = -1;
+        QEventLoop box;
+        QTimer::singleShot(300, &box, &QEventLoop::quit);
+        box.exec();
+        return true;
+    }));
+    client = rawClient(endpoint);
+    QVERIFY(client >= 0);
+    const QByteArray message = frame(0x250F, "hello");
+    QCOMPARE(::write(client, message.constData(), size_t(message.size())), message.size());
+    QTRY_COMPARE_WITH_TIMEOUT(handled, 1, 5000);
+    QTest::qWait(400);  // the box closed; the program goes on serving
+    QLocalSocket socket;
+    socket.connectToServer(endpoint);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(frame(0x250F, "next"));
+    socket.flush();
+    QCOMPARE(readReply(socket, 1), QByteArray("1"));
+    QCOMPARE(handled, 2);
+}
+
+// While the program may not show a box (a transfer to the mouse runs), messages wait, unanswered,
+// and are handled once the program says it may go on: the first one taken even if its sender
+// has left meanwhile.
+void TestCopyDataLocal::heldWhileNotReady()
+{
+    CopyDataLocal channel;
+    bool ready = false;
+    QList<QByteArray> seen;
+    channel.setGate([&] { return ready; });
+    QVERIFY(channel.openAt(endpoint, [&](const CopyDataRecord &r) {
+        seen.append(QByteArray(static_cast<const char *>(r.lpData), r.cbData));
+        return true;
+    }));
+    const int gone = rawClient(endpoint);
+    QVERIFY(gone >= 0);
+    const QByteArray first = frame(0x250F, "sender left");
+    QCOMPARE(::write(gone, first.constData(), size_t(first.size())), first.size());
+    QTest::qWait(100);
+    ::close(gone);
+    QLocalSocket socket;
+    socket.connectToServer(endpoint);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(frame(0x250F, "later"));
+    socket.flush();
+    QTest::qWait(200);
+    channel.resume();  // still not ready: nothing
+    QTest::qWait(50);
+    QCOMPARE(seen.size(), 0);
+    QCOMPARE(socket.bytesAvailable(), qint64(0));
+    ready = true;
+    channel.resume();
+    QCOMPARE(readReply(socket, 1), QByteArray("1"));
+    QCOMPARE(seen, QList<QByteArray>({"sender left", "later"}));
 }
 
 // While a box is open, a connection can not make the program hold more than one frame for it:
