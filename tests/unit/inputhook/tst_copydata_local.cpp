@@ -6,6 +6,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -184,29 +186,55 @@ void TestCopyDataLocal::oneMessageAtATime()
     }
 }
 
+// Reads QObject::sender() of another object: the emitter of the signal being delivered to it.
+struct SenderOf : QObject
+{
+    using QObject::sender;
+};
+
 // The sender disconnects while its message's box is open (a nested event loop); its socket is
-// deleted in that loop. Closing the box afterwards must not touch it (under AddressSanitizer a
-// handler run from the socket's own readyRead fails here with a use after free).
+// deleted in that loop. The message is handled from the event loop, never inside a signal of the
+// socket it came on: returning from the box into the deleted socket's readyRead uses freed memory
+// in Qt's own code (the program crashed there; AddressSanitizer does not see Qt's accesses, so
+// the test looks for the signal instead).
 void TestCopyDataLocal::senderLeavesWhileBoxIsOpen()
 {
     CopyDataLocal channel;
     int client = -1;
     int handled = 0;
+    QList<QObject *> emitters;
+    QList<bool> socketsLeft;
     QVERIFY(channel.openAt(endpoint, [&](const CopyDataRecord &) {
-        ++handled;
+        emitters.append((channel.*&SenderOf::sender)());
+        if (++handled > 1)
+            return true;
+        QList<QPointer<QLocalSocket>> sockets;
+        for (QLocalSocket *s : channel.findChildren<QLocalSocket *>())
+            sockets.append(s);
         ::close(client);
         client = -1;
+        // The box stays open until the sender's socket is gone (5 s at most).
+        const auto left = [&] { return std::any_of(sockets.begin(), sockets.end(), [](const auto &s) { return !s.isNull(); }); };
         QEventLoop box;
-        QTimer::singleShot(300, &box, &QEventLoop::quit);
+        QElapsedTimer open;
+        open.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (!left() || open.elapsed() > 5000)
+                box.quit();
+        });
+        poll.start(10);
         box.exec();
+        socketsLeft.append(left());
         return true;
     }));
     client = rawClient(endpoint);
     QVERIFY(client >= 0);
     const QByteArray message = frame(0x250F, "hello");
     QCOMPARE(::write(client, message.constData(), size_t(message.size())), message.size());
-    QTRY_COMPARE_WITH_TIMEOUT(handled, 1, 5000);
-    QTest::qWait(400);  // the box closed; the program goes on serving
+    QTRY_COMPARE_WITH_TIMEOUT(socketsLeft.size(), 1, 10000);
+    QCOMPARE(socketsLeft, QList<bool>{false});  // the sender's socket went while the box was open
+    QTest::qWait(100);  // the box closed; the program goes on serving
     QLocalSocket socket;
     socket.connectToServer(endpoint);
     QVERIFY(socket.waitForConnected(2000));
@@ -214,6 +242,7 @@ void TestCopyDataLocal::senderLeavesWhileBoxIsOpen()
     socket.flush();
     QCOMPARE(readReply(socket, 1), QByteArray("1"));
     QCOMPARE(handled, 2);
+    QCOMPARE(emitters, (QList<QObject *>{nullptr, nullptr}));
 }
 
 // While the program may not show a box (a transfer to the mouse runs), messages wait, unanswered,
