@@ -129,9 +129,31 @@ void Hid_Thread::setDelayFunction(DelayFunction f)
     delayFunction = f ? std::move(f) : DelayFunction(waitProcessingEvents);
 }
 
+// Every event processing of the link runs in here: work posted meanwhile can ask busy() and
+// wait for linkIdle().
+template <typename F> void Hid_Thread::inWait(F wait)
+{
+    ++waitDepth;
+    wait();
+    --waitDepth;
+    noteIdle();
+}
+
 void Hid_Thread::delay(int ms)
 {
-    delayFunction(ms);
+    inWait([&] { delayFunction(ms); });
+}
+
+void Hid_Thread::noteIdle()
+{
+    if (!busy())
+        emit linkIdle();
+}
+
+void Hid_Thread::forceIdle()
+{
+    hidIdle = true;
+    noteIdle();
 }
 
 QSharedPointer<DevInfo> Hid_Thread::entry(int index) const
@@ -151,8 +173,10 @@ void Hid_Thread::closeCommandHandle()
 bool Hid_Thread::endTransfer(bool ok)
 {
     closeCommandHandle();
-    if (!holdingLink)
+    if (!holdingLink) {
         hidIdle = true;
+        noteIdle();
+    }
     return ok;
 }
 
@@ -242,7 +266,7 @@ int Hid_Thread::chunkSize(const DevInfo &e, int dataLength) const
 
 bool Hid_Thread::hidSend(int dataLength, bool settle)
 {
-    QCoreApplication::processEvents();
+    inWait([] { QCoreApplication::processEvents(); });
     const auto e = entry(currentIndex);
     if (!openForTransfer(false) || !sendCommandReport(e))
         return endTransfer(false);
@@ -327,7 +351,7 @@ bool Hid_Thread::waitHidIdle()
             return true;
         }
         delay(busyPollMs);
-        QCoreApplication::processEvents();
+        inWait([] { QCoreApplication::processEvents(); });
     }
     return false;
 }
@@ -436,6 +460,7 @@ void Hid_Thread::perProfileClaimed(const commands::Command &c, const uchar *args
     }
     holdingLink = false;
     hidIdle = true;
+    noteIdle();
 }
 
 template <typename F> void Hid_Thread::toGuiThread(F action)

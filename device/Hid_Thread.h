@@ -85,6 +85,17 @@ public:
     // Commands that could not claim the link or whose transfer failed, since start: a caller
     // running several commands compares it before and after to learn whether all went through.
     quint64 failedCommands() const { return failedCount; }
+    // A command holds the link, or the link is inside one of its waits (which run the event
+    // loop). Work that must not start inside a transfer - a box, the commit of stored keys -
+    // waits for linkIdle().
+    bool busy() const { return !hidIdle || waitDepth > 0; }
+    // The link free again, forced (a device connects) instead of released by a command.
+    void forceIdle();
+
+signals:
+    // busy() has just turned false. Emitted inside the caller's sequence (the next command of an
+    // operation may follow at once): receivers queue their work instead of running it here.
+    void linkIdle();
 
     // Runs one command of the table: args are its byte arguments in the slot's order (a query's
     // reply bytes come back in them), payload the caller's bytes (read, or written by a record
@@ -155,4 +166,7 @@ private:
     // Set while one command runs several transfers (the per-profile commands): a transfer's end
     // then leaves the link claimed, so nothing started from event processing slips in between.
     bool holdingLink = false;
+    int waitDepth = 0;  // the link's own event processing in progress (nested waits count)
+    template <typename F> void inWait(F wait);
+    void noteIdle();
 };

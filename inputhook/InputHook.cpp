@@ -63,9 +63,24 @@ void InputHook::setCopyDataCallback(CopyDataCallback callback, QCoreApplication 
     if (copyDataChannel || !application || !backends.copyData)
         return;
     copyDataChannel = backends.copyData(application);
-    if (copyDataChannel
-        && !copyDataChannel->open([this](const CopyDataRecord &record) { return copyDataFilter(record); }))
+    if (!copyDataChannel)
+        return;
+    copyDataChannel->setGate(copyDataReady);
+    if (!copyDataChannel->open([this](const CopyDataRecord &record) { return copyDataFilter(record); }))
         copyDataChannel.reset();
+}
+
+void InputHook::setCopyDataGate(std::function<bool()> ready)
+{
+    copyDataReady = std::move(ready);
+    if (copyDataChannel)
+        copyDataChannel->setGate(copyDataReady);
+}
+
+void InputHook::resumeCopyData()
+{
+    if (copyDataChannel)
+        copyDataChannel->resume();
 }
 
 quint8 InputHook::virtualKey(quint32 scanCode, bool extended) const

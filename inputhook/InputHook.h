@@ -47,6 +47,10 @@ public:
     void setMouseCallback(MouseCallback callback, void *context);
     // Registers the callback and opens the copy-data channel of the application (once).
     void setCopyDataCallback(CopyDataCallback callback, QCoreApplication *application, void *context);
+    // While `ready` answers false, copy-data messages wait with their senders, unanswered;
+    // resumeCopyData() tells the channel that the answer may have changed.
+    void setCopyDataGate(std::function<bool()> ready);
+    void resumeCopyData();
 
     // The platform-neutral procedures the capture backend feeds.
     void keyboardProc(quint32 scanCode, bool extended, quint32 flags, bool pressed);
@@ -84,4 +88,5 @@ private:
     void *mouseContext = nullptr;
     CopyDataCallback copyDataCallback = nullptr;
     void *copyDataContext = nullptr;
+    std::function<bool()> copyDataReady;
 };

@@ -17,16 +17,22 @@ struct CopyDataRecord
 };
 
 // Receives copy-data messages for the application. Each message is handed to the handler on the
-// owner's thread; the handler's result (consumed or not) is answered to the sender once the
-// handler has returned.
+// owner's thread, from the event loop (never inside a signal of the connection it came on); the
+// handler's result (consumed or not) is answered to the sender once the handler has returned.
 class CopyDataChannel
 {
 public:
     using Handler = std::function<bool(const CopyDataRecord &record)>;
+    // Asked before each message is handed on. While it answers false, messages wait with their
+    // senders, unanswered, until resume() is called and it answers true.
+    using Gate = std::function<bool()>;
 
     virtual ~CopyDataChannel() = default;
     // False when the channel could not be opened; the program then receives no messages.
     virtual bool open(Handler handler) = 0;
+    virtual void setGate(Gate gate) = 0;
+    // The gate may have opened: waiting messages are handed on later, from the event loop.
+    virtual void resume() = 0;
 };
 
 // The channel of this platform, owned by the caller; parent is the application object.

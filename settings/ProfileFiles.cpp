@@ -184,7 +184,7 @@ void ProfileFiles::storeKeyMatrix(const QVariantList &src64)
             entry.append(src64[4 * k + i].toInt());
         s->setValue(QStringLiteral("mouseKeyMatrix/") + QString::number(k), entry);
     }
-    StoreFiles::syncOrWarn(*s, "mouseSetKeyMatrix");
+    store(s, "mouseSetKeyMatrix");
 }
 
 KeyMatrix::Matrix ProfileFiles::baseMatrix() const

@@ -16,8 +16,8 @@
 // the file holds its complete old or complete new content); a write that fails leaves one
 // warning line, and the value read back is then the one on disk.
 //
-// Keyed writes can be batched: between beginBatch() and commitBatch() setData, setDataList and
-// setGlobalData change memory only, and commitBatch() writes each file they touched once (one
+// Keyed writes can be batched: between beginBatch() and commitBatch() setData, setDataList,
+// setGlobalData and storeKeyMatrix change memory only, and commitBatch() writes each file they touched once (one
 // replacement, one sync), so an operation storing several keys costs one write per file. A
 // whole-file operation, an export and the destructor commit a batch first.
 class ProfileFiles

@@ -46,7 +46,17 @@ myQQuickView::~myQQuickView() = default;
 
 void myQQuickView::setDeviceLink(Hid_Thread *link)
 {
+    if (hid)
+        disconnect(hid, &Hid_Thread::linkIdle, this, nullptr);
     hid = link;
+    if (link) {
+        connect(link, &Hid_Thread::linkIdle, this, [this] {
+            if (!commitWaitsForLink)
+                return;
+            commitWaitsForLink = false;
+            QMetaObject::invokeMethod(this, &myQQuickView::commitKeyedWrites, Qt::QueuedConnection);
+        });
+    }
     hidLink = link ? std::make_unique<HidThreadLink>(link) : nullptr;
     ops.setLink(hidLink.get());
 }
@@ -117,12 +127,34 @@ void myQQuickView::focusInEvent(QFocusEvent *event)
     event->accept();
 }
 
+bool myQQuickView::focusNextPrevChild(bool next)
+{
+    // Disabling the view (the page's busy periods) moves the keyboard focus on, which the base
+    // class passes into the page as a Tab: the next field would take the focus and confirm its
+    // number when it next loses it. A busy period leaves the focus where it was instead: the view
+    // lets it go and takes it back, with the page's own focus item, once enabled again.
+    if (!isEnabled()) {
+        focusedBeforeDisabled = true;
+        return false;
+    }
+    return QQuickWidget::focusNextPrevChild(next);
+}
+
+void myQQuickView::changeEvent(QEvent *event)
+{
+    QQuickWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled() && focusedBeforeDisabled) {
+        focusedBeforeDisabled = false;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
 // ---- slots, in the order of the pages' interface ----
 
 void myQQuickView::clearHidBusy()
 {
     if (hid)
-        hid->hidIdle = true;
+        hid->forceIdle();
 }
 
 void myQQuickView::initUI()
@@ -257,6 +289,7 @@ QStringList myQQuickView::loadMacroIni(QVariant name)
 
 void myQQuickView::mouseSaveGundata(QVariant index, QVariantList src6)
 {
+    batchKeyedWrites();
     guns.mouseSaveGundata(index, src6);
 }
 
@@ -337,7 +370,8 @@ void myQQuickView::mouseSetKeyMatrix(QVariantList src64, bool isSendData, QVaria
         qWarning("mouseSetKeyMatrix: expected 64 numbers, got %d; nothing stored or sent", int(src64.size()));
         return;
     }
-    // The profile is written before anything is sent, so a failed transfer loses nothing.
+    // The profile keeps the matrix whether or not the transfer goes through.
+    batchKeyedWrites();
     files.storeKeyMatrix(src64);
     if (isSendData)
         ops.sendKeyMatrix(*stored, files.baseMatrix(), otherParam);
@@ -431,13 +465,25 @@ QVariantList myQQuickView::getDataList(QVariant key, bool isRecovery)
 
 void myQQuickView::batchKeyedWrites()
 {
-    // A page stores a panel's keys one call at a time in one handler: they are written when
-    // the handler has returned, one replacement per file, while the mouse works on the
-    // commands the handler sent.
+    // A page stores a panel's keys one call at a time, and an operation (Save, a profile change,
+    // a reset) stores several panels with commands to the mouse in between. The keys are written
+    // when the operation has returned, one replacement per file for all of it: the commit is a
+    // queued call, and it waits for the link while the link's waits run the event loop.
     if (files.inBatch())
         return;
     files.beginBatch();
-    QMetaObject::invokeMethod(this, [this] { files.commitBatch(); }, Qt::QueuedConnection);
+    guns.beginBatch();
+    QMetaObject::invokeMethod(this, &myQQuickView::commitKeyedWrites, Qt::QueuedConnection);
+}
+
+void myQQuickView::commitKeyedWrites()
+{
+    if (hid && hid->busy()) {
+        commitWaitsForLink = true;
+        return;
+    }
+    files.commitBatch();
+    guns.commitBatch();
 }
 
 void myQQuickView::setData(QVariant key, QVariant data)

@@ -117,9 +117,12 @@ public slots:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void batchKeyedWrites();
+    void commitKeyedWrites();
     QString chooseFile(bool save, const QString &title, const QString &filter);
     QList<IniFile *> profileList() const;
     void callRoot(const char *function, Qt::ConnectionType type, const QVariantList &args = {});
@@ -134,4 +137,6 @@ private:
     LangStore langs;
     FileDialogFunction fileDialog;
     PointerSettings *pointer = nullptr;
+    bool commitWaitsForLink = false;
+    bool focusedBeforeDisabled = false;  // a busy period took the keyboard focus; it comes back after  // the batch's commit met a busy link; linkIdle() posts it again
 };

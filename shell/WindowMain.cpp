@@ -112,6 +112,10 @@ int quillon_window_main(int argc, char *argv[])
     inputHook.setKeyboardCallback(keyboardCaptured, window);
     inputHook.setMouseCallback(mouseCaptured, window);
     inputHook.setCopyDataCallback(copyDataReceived, &app, window);
+    // A box opened inside a transfer would stall it for as long as it stays open: a message that
+    // comes meanwhile is shown once the link is idle.
+    inputHook.setCopyDataGate([window] { return !window->hid.busy(); });
+    QObject::connect(&window->hid, &Hid_Thread::linkIdle, window, [&inputHook] { inputHook.resumeCopyData(); });
 
     // The window appears when a mouse answers: shown before the first check, it would flash up
     // for a moment whenever there is no mouse.

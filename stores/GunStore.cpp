@@ -28,6 +28,40 @@ QStringList texts(const QVariantList &values)
 
 GunStore::GunStore(const QString &modulesDir) : m_dir(modulesDir) {}
 
+GunStore::~GunStore()
+{
+    commitBatch();
+}
+
+bool GunStore::commitBatch()
+{
+    batching = false;
+    const std::unique_ptr<IniFile> file = std::move(batchFile);
+    return !file || StoreFiles::syncOrWarn(*file, "mouseSaveGundata");
+}
+
+IniFile *GunStore::fileForChange(std::unique_ptr<IniFile> &scratch) const
+{
+    std::unique_ptr<IniFile> &file = batching ? batchFile : scratch;
+    if (!file)
+        file = std::make_unique<IniFile>(gunDataPath());
+    return file.get();
+}
+
+bool GunStore::store(IniFile &file, const char *operation) const
+{
+    return batching || StoreFiles::syncOrWarn(file, operation);
+}
+
+const IniFile &GunStore::fileForRead(std::unique_ptr<IniFile> &scratch) const
+{
+    // Reads see what a batch has stored and not yet written.
+    if (batchFile)
+        return *batchFile;
+    scratch = std::make_unique<IniFile>(gunDataPath());
+    return *scratch;
+}
+
 QString GunStore::gunDataPath() const
 {
     return m_dir + QStringLiteral("/gun/gunData.bin");
@@ -38,9 +72,10 @@ bool GunStore::mouseSaveGundata(const QVariant &index, const QVariantList &src6)
     QString key;
     if (src6.size() < 6 || !recordKey(index, &key) || !QFile::exists(gunDataPath()))
         return false;
-    IniFile file(gunDataPath());
-    file.setValue(key, texts(src6.mid(0, 6)));
-    return StoreFiles::syncOrWarn(file, "mouseSaveGundata");
+    std::unique_ptr<IniFile> scratch;
+    IniFile *file = fileForChange(scratch);
+    file->setValue(key, texts(src6.mid(0, 6)));
+    return store(*file, "mouseSaveGundata");
 }
 
 bool GunStore::modifyGundata(const QVariant &modifyType, const QVariantList &src6) const
@@ -49,16 +84,17 @@ bool GunStore::modifyGundata(const QVariant &modifyType, const QVariantList &src
         return false;
     const int type = modifyType.toInt();
     QString name, oldName;
+    std::unique_ptr<IniFile> scratch;
     if (type == 0 && !src6.isEmpty() && recordKey(src6[0], &name)) {
-        IniFile file(gunDataPath());
-        file.remove(name);
-        return StoreFiles::syncOrWarn(file, "modifyGundata");
+        IniFile *file = fileForChange(scratch);
+        file->remove(name);
+        return store(*file, "modifyGundata");
     }
     if (type == 1 && src6.size() >= 7 && recordKey(src6[0], &name) && recordKey(src6[6], &oldName)) {
-        IniFile file(gunDataPath());
-        file.remove(oldName);
-        file.setValue(name, texts(src6.mid(1, 5)));
-        return StoreFiles::syncOrWarn(file, "modifyGundata");
+        IniFile *file = fileForChange(scratch);
+        file->remove(oldName);
+        file->setValue(name, texts(src6.mid(1, 5)));
+        return store(*file, "modifyGundata");
     }
     return false;
 }
@@ -68,9 +104,9 @@ QVariantList GunStore::getGunData(const QVariant &name) const
     QString key;
     if (!recordKey(name, &key) || !QFile::exists(gunDataPath()))
         return {};
-    const IniFile file(gunDataPath());
+    std::unique_ptr<IniFile> scratch;
     QVariantList record;
-    for (const QVariant &v : StoreFiles::toList(file.value(key)))
+    for (const QVariant &v : StoreFiles::toList(fileForRead(scratch).value(key)))
         record.append(v.toString());
     return record;
 }
@@ -79,7 +115,8 @@ QStringList GunStore::getGunDataKey() const
 {
     if (!QFile::exists(gunDataPath()))
         return {};
-    return IniFile(gunDataPath()).childKeys(QStringLiteral("gunData"));
+    std::unique_ptr<IniFile> scratch;
+    return fileForRead(scratch).childKeys(QStringLiteral("gunData"));
 }
 
 QVariant GunStore::getXYSensitive(IniFile *profile, const QVariant &index)

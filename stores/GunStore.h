@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
+
 class IniFile;
 
 // Gun records in group gunData of <modulesDir>/gun/gunData.bin, shared by all profiles.
@@ -20,6 +22,17 @@ class GunStore
 {
 public:
     explicit GunStore(const QString &modulesDir = StoreFiles::defaultModulesDir());
+    ~GunStore();  // commits an open batch
+    GunStore(const GunStore &) = delete;
+    GunStore &operator=(const GunStore &) = delete;
+
+    // Between beginBatch() and commitBatch() the record writes change one copy of the file in
+    // memory, which the reads see, and commitBatch() writes it once: an operation saving several
+    // records replaces the file once. While a batch is open, mouseSaveGundata and modifyGundata
+    // report what they stored; commitBatch() reports whether it reached the file (false, with one
+    // warning line, when it did not).
+    void beginBatch() { batching = true; }
+    bool commitBatch();
 
     QString gunDataPath() const;                  // <modulesDir>/gun/gunData.bin
 
@@ -52,5 +65,12 @@ public:
     static void setSelectGun(IniFile *profile, const QVariant &index, const QVariant &xyData);
 
 private:
+    // The file to change: the batch's copy while a batch is open, otherwise `scratch`, read now.
+    IniFile *fileForChange(std::unique_ptr<IniFile> &scratch) const;
+    bool store(IniFile &file, const char *operation) const;
+    const IniFile &fileForRead(std::unique_ptr<IniFile> &scratch) const;
+
     QString m_dir;
+    bool batching = false;
+    mutable std::unique_ptr<IniFile> batchFile;
 };

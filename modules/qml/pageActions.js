@@ -145,6 +145,8 @@ function macroDeleted(page, view, name) {
     }
     if (keys.length > 0 || matrix.isSave)
         matrix.sendStored()
+    // The stored entries changed too: what is left unsaved is what still differs.
+    matrix.edited()
     if (page.keyAssigmentMain)
         page.keyAssigmentMain.macroDeleted(name)
 }

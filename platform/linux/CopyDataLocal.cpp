@@ -96,7 +96,27 @@ void CopyDataLocal::dataArrived(QLocalSocket *socket)
 {
     if (!waiting.contains(socket))
         waiting.append(socket);
-    serveWaiting();
+    scheduleServe();
+}
+
+void CopyDataLocal::resume()
+{
+    if (held || !waiting.isEmpty())
+        scheduleServe();
+}
+
+void CopyDataLocal::scheduleServe()
+{
+    // Served from the event loop, never inside the socket's readyRead: the handler may run a
+    // nested loop (a modal box) in which the sender leaves and its socket is deleted, and the
+    // socket's signal code must not be on the stack below it then.
+    if (serveQueued)
+        return;
+    serveQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        serveQueued = false;
+        serveWaiting();
+    }, Qt::QueuedConnection);
 }
 
 void CopyDataLocal::serveWaiting()
@@ -106,6 +126,25 @@ void CopyDataLocal::serveWaiting()
     if (handling)
         return;
     handling = true;
+    while (held || takeNext()) {
+        // Not now (the program is in the middle of something): the message taken stays here,
+        // shown later even if its sender leaves meanwhile; the others stay with their senders.
+        if (gate && !gate())
+            break;
+        const Held message = std::move(*held);
+        held.reset();
+        const CopyDataRecord record{message.tag, quint32(message.bytes.size()), message.bytes.constData()};
+        const bool consumed = handler && handler(record);
+        if (message.socket && message.socket->state() == QLocalSocket::ConnectedState) {
+            message.socket->write(consumed ? "1" : "0", 1);
+            message.socket->flush();
+        }
+    }
+    handling = false;
+}
+
+bool CopyDataLocal::takeNext()
+{
     while (!waiting.isEmpty()) {
         const QPointer<QLocalSocket> socket = waiting.first();
         if (!socket || socket->bytesAvailable() < headerBytes) {
@@ -124,14 +163,9 @@ void CopyDataLocal::serveWaiting()
             continue;
         }
         socket->skip(headerBytes);
-        const QByteArray bytes = socket->read(count);
-        const CopyDataRecord record{tag, count, bytes.constData()};
-        const bool consumed = handler && handler(record);
         // The connection stays first in line: it may hold the next frame already.
-        if (socket && socket->state() == QLocalSocket::ConnectedState) {
-            socket->write(consumed ? "1" : "0", 1);
-            socket->flush();
-        }
+        held = Held{socket, tag, socket->read(count)};
+        return true;
     }
-    handling = false;
+    return false;
 }

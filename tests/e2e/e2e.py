@@ -128,6 +128,48 @@ def ini_value(path, group, key):
     return None
 
 
+# ---- files replaced on disk, seen by the kernel (inotify) ----
+
+class FileWrites:
+    """Counts, per file name, the writes that reach a final name in the watched folders: a
+    rename onto it (a whole-file replacement) or a write closed on it. Temporary files of a
+    replacement are hidden files of other names and do not count."""
+    IN_CLOSE_WRITE, IN_MOVED_TO = 0x8, 0x80
+
+    def __init__(self, *folders):
+        import ctypes
+        import ctypes.util
+        self.libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        check(self.fd >= 0, "inotify_init1 failed")
+        self.folders = {}
+        for folder in folders:
+            wd = self.libc.inotify_add_watch(self.fd, os.fsencode(folder),
+                                             self.IN_CLOSE_WRITE | self.IN_MOVED_TO)
+            check(wd >= 0, f"cannot watch {folder}")
+            self.folders[wd] = folder
+        self.writes = {}
+
+    def read(self):
+        """Takes in what happened so far; returns {path: number of writes} since the start."""
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return dict(self.writes)
+            at = 0
+            while at + 16 <= len(data):
+                wd, _mask, _cookie, size = struct.unpack_from("iIII", data, at)
+                name = data[at + 16:at + 16 + size].rstrip(b"\0").decode()
+                path = os.path.join(self.folders.get(wd, "?"), name)
+                if not name.startswith("."):
+                    self.writes[path] = self.writes.get(path, 0) + 1
+                at += 16 + size
+
+    def close(self):
+        os.close(self.fd)
+
+
 # ---- the display, the tray host and the program ----
 
 class Session:

@@ -325,6 +325,64 @@ def case_unplug_during_call(s):
     check(error_of(err) in (ERROR + "NoMouse", ERROR + "Failed"), f"unexpected error {err}")
 
 
+def copy_data_during_profile_change(s):
+    """A copy-data message that comes while a profile change is being written to the mouse waits
+    for the end of the change, whose commands all go out as without it; then its box shows. Its
+    sender has left by then: closing the box leaves the program running, and the next message is
+    shown and answered."""
+    start(s)
+    n = len(s.command_blocks())
+    ok, out = s.gdbus("SetActiveProfile", 1)
+    check(ok, out)
+    settle(s)
+    undisturbed = codes(s.blocks_since(n))
+    check(undisturbed, "the change sent nothing")
+
+    n = len(s.command_blocks())
+    call = s.gdbus_async("SetActiveProfile", 0)
+    check(wait_until(lambda: len(s.command_blocks()) > n + 1, 10), "the change did not start")
+    sender = e2e.send_copy_data(s, 0x250F, "hello".encode())
+    early = None
+    while call.poll() is None:
+        early = early or e2e.boxes(s)
+        time.sleep(0.05)
+    out, err = call.communicate()
+    check(call.returncode == 0, f"the change failed: {err}")
+    check(not early, "the box opened while the change was being written to the mouse")
+    check(codes(s.blocks_since(n)) == undisturbed,
+          f"the change sent {codes(s.blocks_since(n))} with the message, {undisturbed} without")
+    box = wait_until(lambda: e2e.boxes(s), 10)
+    check(box, "the message was not shown after the change")
+    sender.close()      # gone before the box is closed
+    time.sleep(0.3)
+    s.x("xdotool", "windowfocus", "--sync", str(box[0]), "key", "Escape", check_rc=True)
+    check(wait_until(lambda: not e2e.boxes(s), 5), "the box did not close")
+    time.sleep(0.5)
+    check(s.program.poll() is None, f"the program ended ({s.program.poll()}) when the box closed")
+
+    sock = e2e.send_copy_data(s, 0x250F, "again".encode())
+    box = wait_until(lambda: e2e.boxes(s), 10)
+    check(box, "the next message was not shown")
+    s.x("xdotool", "windowfocus", "--sync", str(box[0]), "key", "Escape", check_rc=True)
+    sock.settimeout(5)
+    check(sock.recv(1) == b"1", "the next message was not answered")
+    sock.close()
+    no_qml_errors(s)
+
+
+@case
+def case_copy_data_during_profile_change(s):
+    copy_data_during_profile_change(s)
+
+
+@case
+def case_copy_data_during_profile_change_no_glib(s):
+    """The same with Qt's own event dispatcher instead of GLib's."""
+    env = s.program_env
+    s.program_env = lambda: dict(env(), QT_NO_GLIB="1")
+    copy_data_during_profile_change(s)
+
+
 @case
 def case_two_clients(s):
     """Two clients at once: each change runs whole, one after the other, and both answer; a

@@ -473,6 +473,56 @@ def case_factory_reset(s):
     no_qml_errors(s)
 
 
+def wait_writes_done(s, writes, quiet=1.0):
+    """What the watched folders saw once the page is idle and nothing has been written for a while
+    (the files are written after the operation's last command)."""
+    seen, since = None, time.monotonic()
+    while time.monotonic() - since < quiet:
+        now = writes.read()
+        log = s.stderr()
+        if now != seen or log.count("quillon.ui: busy: on") != log.count("quillon.ui: busy: off"):
+            seen, since = now, time.monotonic()
+        time.sleep(0.1)
+    return seen
+
+
+@case
+def case_writes_per_operation(s):
+    """One press of Save writes the profile file once, whatever the panels it saves; a factory
+    reset writes each of its files once."""
+    # A press is answered once its handler (Save, the reset) has written the mouse: seconds.
+    pyatspi.setTimeout(60000, 60000)
+    start_connected(s)
+    setting = s.profile_dir
+    gun = os.path.join(s.app, "modules", "gun")
+    assign_dpi_loop_to_button_4(s)
+    s.set_value(s.find("DPI 2", "slider"), 30)
+    s.choose("Light", "Wave")
+    check(s.find("Save", "push button").description == "unsaved changes", "nothing unsaved")
+    writes = e2e.FileWrites(setting, gun)
+    n = len(s.command_blocks())
+    s.press(page_button(s, "Save"))
+    saved = wait_writes_done(s, writes)
+    sent = {b[1] for b in s.command_blocks()[n:]}
+    check({0x12, 0x11, 0x0D} <= sent, f"Save sent {sorted(hex(c) for c in sent)}")
+    check(saved == {os.path.join(setting, "p1.bin"): 1}, f"Save wrote {saved}")
+    check(s.profile_value("mouseKeyMatrix/3") == "5, 0, 3, 0", "the key was not saved")
+    writes.close()
+
+    # The shipped gun records differ from the reset's: the three rows are written, in one go.
+    writes = e2e.FileWrites(setting, gun)
+    s.press(page_button(s, "Reset"))
+    check(wait_until(lambda: dialog_open(s), 5), "no confirmation")
+    s.press_name("OK", "push button")
+    reset = wait_writes_done(s, writes)
+    check(reset.get(os.path.join(gun, "gunData.bin"), 0) == 1
+          and reset.get(os.path.join(setting, "p1.bin"), 0) == 1
+          and all(v == 1 for v in reset.values()), f"the reset wrote {reset}")
+    check(s.profile_value("mouseKeyMatrix/3") != "5, 0, 3, 0", "the key was not reset")
+    writes.close()
+    no_qml_errors(s)
+
+
 @case
 def case_pointer_clicks(s):
     s.set_profile({"mouse/reportRate": "0"})

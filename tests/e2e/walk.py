@@ -8,8 +8,10 @@ checked against each other:
 - files: the current profile file, the configuration and the name lists, read from disk here;
 - mouse: the emulated mouse's `state`, decoded here from the mouse's side of the protocol.
 
-After an action that takes effect at once the three agree; while "Save" is red the key list, the
-DPI panel and the lighting panel may differ from the files (nothing else may).
+After an action that takes effect at once the three agree. "Save" is red exactly when the key
+list, the DPI panel or the lighting panel differs from the files: while it is red they may differ
+(nothing else may), and when it is red one of them must (it is never red with nothing to save).
+Among the steps are real pointer clicks on the page, which give the page the keyboard focus.
 
 Usage:
   walk.py --build BUILD [--family 553|560] [--steps N] [--seed S]      a random walk
@@ -535,6 +537,30 @@ class Walk(e2e_page.PageSession):
             self.cache["sliders"] = [self.find(f"DPI {i + 1}", "slider", showing=None)
                                      for i in range(8)]
         w["dpi"] = [n.description if self.showing(n) else None for n in self.cache["sliders"]]
+        w["dpi_all"] = [n.description for n in self.cache["sliders"]]  # hidden stages keep theirs
+        # The lighting panel's colours and levels, also where its rows are hidden.
+        if "light_nodes" not in self.cache:
+            ox, _ = e2e_page.window_origin(self)
+
+            def in_right_column(n):
+                try:
+                    return n.queryComponent().getExtents(e2e_page.pyatspi.DESKTOP_COORDS).x - ox >= 700
+                except NotImplementedError:     # hidden: no extents
+                    return False
+
+            def right_column(name, role):
+                found = self.find_all(name, role, showing=None)
+                if len(found) > 1:      # a dialog's control of the same name
+                    found = [n for n in found if in_right_column(n)]
+                check(found, f"no {role} {name!r} in the right column")
+                return found[0]
+            self.cache["light_nodes"] = {
+                "colors": [right_column(f"Color {i + 1}", "push button") for i in range(12)],
+                "speed": right_column("Speed", "slider"),
+                "brightness": right_column("Brightness", "slider")}
+        nodes = self.cache["light_nodes"]
+        w["colors"] = [n.description.lower() for n in nodes["colors"]]
+        w["levels"] = [int(nodes[k].description.rstrip("%") or 0) // 25 for k in ("speed", "brightness")]
         return w
 
     def problems(self, full_lists=False):
@@ -558,20 +584,35 @@ class Walk(e2e_page.PageSession):
         values = [int(x) for x in list_of(self.stored(f, "mouse", "dpiValueArray"))]
         light = [int(x) for x in list_of(self.stored(f, "mouse", "lightValue"))]
         colors = [int(x) for x in list_of(self.stored(f, "mouse", "colorValue"))]
+        # The panels "Save" writes against the profile: they differ exactly while Save is red.
+        differ = []
+        for k in range(8):
+            want = label(entries[k], self.lang, lambda slot: self.macro_name(f, slot))
+            if w["keys"][k] != want:
+                differ.append(f"Key {k + 1} shows {w['keys'][k]!r}, profile {number} holds "
+                              f"{entries[k]} = {want!r}")
+        if w["stages"] != str(count):
+            differ.append(f"DPI stages shows {w['stages']}, profile holds {count}")
+        for i in range(8):
+            want = str(values[i]) if i < count else None
+            if w["dpi"][i] != want:
+                differ.append(f"DPI {i + 1} shows {w['dpi'][i]}, profile holds {want}")
+            elif i >= count and w["dpi_all"][i] != str(values[i]):
+                differ.append(f"hidden DPI {i + 1} holds {w['dpi_all'][i]}, profile {values[i]}")
+        if w["light"] != EFFECTS[light[0]]:
+            differ.append(f"Light shows {w['light']}, profile holds {EFFECTS[light[0]]}")
+        if w["levels"] != light[1:3]:
+            differ.append(f"speed and brightness show {w['levels']}, profile holds {light[1:3]}")
+        for i in range(12):
+            want = "#" + bytes(c & 0xFF for c in colors[3 * i:3 * i + 3]).hex()
+            if w["colors"][i] != want:
+                differ.append(f"Color {i + 1} shows {w['colors'][i]}, profile holds {want}")
         if not w["unsaved"]:
-            for k in range(8):
-                want = label(entries[k], self.lang, lambda slot: self.macro_name(f, slot))
-                if w["keys"][k] != want:
-                    out.append(f"Key {k + 1} shows {w['keys'][k]!r}, profile {number} holds "
-                               f"{entries[k]} = {want!r} (Save not red)")
-            if w["stages"] != str(count):
-                out.append(f"DPI stages shows {w['stages']}, profile holds {count} (Save not red)")
-            for i in range(8):
-                want = str(values[i]) if i < count else None
-                if w["dpi"][i] != want:
-                    out.append(f"DPI {i + 1} shows {w['dpi'][i]}, profile holds {want} (Save not red)")
-            if w["light"] != EFFECTS[light[0]]:
-                out.append(f"Light shows {w['light']}, profile holds {EFFECTS[light[0]]} (Save not red)")
+            out += [d + " (Save not red)" for d in differ]
+        elif not differ and not any(e[0] == 1 for e in entries[:8]):
+            # (A fire key's rate and endless flag do not show in its row.)
+            out.append("Save is red, but the key list, DPI and lighting panels show what "
+                       f"profile {number} holds")
         # Mouse against files, for what was written since the mouse started.
         if "keys" in self.synced:
             want = device_matrix(entries, self.family)
@@ -924,6 +965,19 @@ def act_restart(w):
     w.restart()
 
 
+# Spots of the page where nothing is drawn over the background (window coordinates): a click
+# there gives the page the keyboard focus and closes its open lists.
+EMPTY_SPOTS = [(300, 625), (600, 625), (560, 70)]
+
+
+def act_click(w, spot):
+    """A real pointer click on an empty spot of the page."""
+    ox, oy = e2e_page.window_origin(w)
+    x, y = EMPTY_SPOTS[spot % len(EMPTY_SPOTS)]
+    w.click(ox + x, oy + y)
+    time.sleep(0.15)
+
+
 ACTIONS = {
     "key": act_key, "save": act_save, "rate": act_rate, "dpi_count": act_dpi_count,
     "dpi_value": act_dpi_value, "light": act_light, "color": act_color,
@@ -932,7 +986,7 @@ ACTIONS = {
     "profile_rename": act_profile_rename, "profile_import": act_profile_import,
     "macro": act_macro,
     "macro_in_key_dialog": act_macro_in_key_dialog, "gun": act_gun,
-    "factory_reset": act_factory_reset, "restart": act_restart,
+    "factory_reset": act_factory_reset, "restart": act_restart, "click": act_click,
 }
 
 
@@ -942,8 +996,8 @@ def random_action(rng, family):
     kind = rng.choices(
         ["key", "save", "rate", "dpi_count", "dpi_value", "light", "color", "keys_reset", "profile",
          "profile_new", "profile_delete", "profile_rename", "profile_import", "macro",
-         "macro_in_key_dialog", "gun", "factory_reset", "restart"],
-        [16, 8, 4, 2, 4, 3, 2, 1, 5, 2, 2, 1, 0.7, 6, 3, 2, 1, 0.3])[0]
+         "macro_in_key_dialog", "gun", "factory_reset", "restart", "click"],
+        [16, 8, 4, 2, 4, 3, 2, 1, 5, 2, 2, 1, 0.7, 6, 3, 2, 1, 0.3, 4])[0]
     if kind == "key":
         k = rng.randint(1, 8)
         category = rng.choice(list(CHOICES) + ["Fire Function", "Group Function", "Macro Function"] * 2)
@@ -975,8 +1029,10 @@ def random_action(rng, family):
         return ("profile_import", [rng.randint(0, 5), rng.randint(0, 5)])
     if kind == "profile_rename":
         return ("profile_rename", [rng.randint(0, 5), name()])
+    if kind == "click":
+        return ("click", [rng.randint(0, len(EMPTY_SPOTS) - 1)])
     if kind in ("macro", "macro_in_key_dialog"):
-        op = rng.choices(["new", "delete", "rename", "record"], [4, 2, 2, 3])[0]
+        op = rng.choices(["new", "delete", "rename", "record", "look"], [4, 2, 2, 3, 1])[0]
         text = name() if op == "rename" else " ".join(rng.choice(PRESSABLE[:4]) for _ in range(rng.randint(1, 3)))
         if kind == "macro":
             return ("macro", [op, rng.randint(0, 9), text])
@@ -1133,6 +1189,14 @@ CASES = {
         ("macro", ["new", 0, ""]), ("key", [3, "Macro Function", 0, "close"]), ("save", []),
         ("macro_in_key_dialog", [3, "rename", 0, "zz9", "untouched"]), ("save", []),
         ("macro_in_key_dialog", [3, "delete", 0, "", "untouched"]), ("save", [])]),
+    # A click in the page, a rename, another report rate, the macro editor opened and closed
+    # untouched: "Save" must not turn red. (The report rate's busy period moved the keyboard
+    # focus into the lighting panel's R field, and the macro editor's opening took it away, which
+    # confirmed the field's unchanged number as an edit.)
+    "focus_after_busy": fixed("553", [
+        ("click", [0]), ("profile_rename", [0, "q"]), ("rate", [1]), ("macro", ["look", 0, ""]),
+        ("click", [1]), ("rate", [2]), ("rate", [3]), ("key", [5, "Media Function", "Mute", "close"]),
+        ("save", [])]),
     # The macro a button carries deleted from inside its dialog, then another one chosen there
     # (the walk's own steps once looked for the macro list while the dialog showed the button's
     # restored entry: family 553, seeds 6018 and 7018).

@@ -66,6 +66,22 @@ Item {
             verify(!panel.isSave)
         }
 
+        // Unsaved is what differs from the profile: a count chosen and chosen back, or the
+        // defaults when the profile holds them, leave nothing to save.
+        function test_unsavedMeansDifferentFromTheProfile() {
+            var values = [500, 1000, 1500, 2000, 3000, 4000, 5000, 6000]
+            var panel = makePanel({}, { "mouse/dpiCount": "8", "mouse/currentDpiCount": "4", "mouse/dpiValueArray": values },
+                                  { "mouse/dpiValueArray": values })
+            panel.chooseStages(4)
+            verify(!panel.isSave)
+            panel.chooseStages(6)
+            verify(panel.isSave)
+            panel.chooseStages(4)
+            verify(!panel.isSave)
+            findChild(panel, "resetButton").Accessible.pressAction()
+            verify(!panel.isSave)
+        }
+
         // Every value on the DPI step reads back unchanged (where a knob step is finer than it).
         function test_everyStepReadsBack() {
             var ranges = [[200, 6000, 50], [100, 12000, 100], [400, 26000, 200], [100, 8000, 100]]
@@ -200,7 +216,9 @@ Item {
             compare(panel.dpiCount, 6)
             compare(findChild(panel, "stageList").count, 6)
             verify(panel.isSave)
-            compare(ui_View.callsOf("getDataList"), ["getDataList mouse/dpiValueArray true"])
+            // The defaults, then the current profile's values: unsaved is what differs from them.
+            compare(ui_View.callsOf("getDataList"), ["getDataList mouse/dpiValueArray true",
+                                                     "getDataList mouse/dpiValueArray false"])
             compare(ui_View.callsOf("setData"), [])
             compare(ui_View.callsOf("mouseSetDpi"), [])
         }

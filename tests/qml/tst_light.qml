@@ -169,6 +169,34 @@ Item {
             verify(panel.isSave)
         }
 
+        // Unsaved is what differs from the profile: a field confirming the number it showed (it
+        // does on every loss of the focus), or an edit taken back, leaves nothing to save.
+        function test_unsavedMeansDifferentFromTheProfile() {
+            var colors = []
+            for (var k = 0; k < 12; ++k)
+                colors.push(1, 2, 3)
+            var panel = makePanel({ colorful: true }, { "mouse/lightValue": [1, 2, 4], "mouse/colorValue": colors,
+                                                        "mouse/fixColor": [255, 255, 255] })
+            verify(!panel.isSave)
+            var field = item(panel, "inputGField")
+            field.txtInput.forceActiveFocus()
+            verify(field.txtInput.activeFocus)
+            panel.lightControlFocus()
+            verify(!field.txtInput.activeFocus)
+            compare(rgbTexts(panel), ["1", "2", "3"])
+            verify(!panel.isSave)
+            enterRgb(panel, 1, 9, 3)
+            verify(panel.isSave)
+            enterRgb(panel, 1, 2, 3)
+            verify(!panel.isSave)
+            panel.selectEffect(0)                 // Static: brightness 4, as stored
+            verify(panel.isSave)
+            panel.selectEffect(1)                 // Breath: speed 0, the profile holds 2
+            verify(panel.isSave)
+            panel.setSpeed(2)
+            verify(!panel.isSave)
+        }
+
         function test_storedColoursLoadWithTwoDigits() {
             var colors = [10, 11, 12, 0, 255, 0]
             var panel = makePanel({ colorful: true }, { "mouse/lightValue": [0, 0, 4], "mouse/colorValue": colors })
@@ -443,8 +471,10 @@ Item {
             compare(panel.lightModel.textValue, "Wave")
             compare(block(panel, 1).Accessible.description, "#0000ff")
             verify(panel.isSave)
-            compare(ui_View.callsOf("getDataList").length, 3)
-            compare(ui_View.callsOf("getDataList mouse/lightValue"), ["getDataList mouse/lightValue true"])
+            // The defaults, then the current profile's values: unsaved is what differs from them.
+            compare(ui_View.callsOf("getDataList").length, 4)
+            compare(ui_View.callsOf("getDataList mouse/lightValue"), ["getDataList mouse/lightValue true",
+                                                                     "getDataList mouse/lightValue false"])
             compare(ui_View.callsOf("setData"), [])
             compare(ui_View.callsOf("mouseSet"), [])
         }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import "dpiRules.js" as Rules
+import "storedValues.js" as Stored
 import ".."
 
 // DPI panel: one vertical slider per stage, the number of active stages and a reset to the
@@ -85,10 +86,20 @@ Rectangle {
         stageList.closeMenu()
     }
 
+    // Unsaved means different from the current profile: an edit back to the stored values, or
+    // one that changes nothing, leaves nothing to save.
+    function differsFromProfile() {
+        return !Stored.sameNumbers(ui_View.getDataList("mouse/dpiValueArray", false), dpiValueArray)
+                || Rules.toInt(ui_View.getData("mouse/currentDpiCount", false), null) !== currentDpiCount
+    }
+    function edited() {
+        isSave = differsFromProfile()
+    }
+
     // The stage count chosen in the list.
     function chooseStages(n) {
         currentDpiCount = Rules.clamp(n, 1, 8)
-        isSave = true
+        edited()
     }
 
     function setStageValue(i, value) {
@@ -102,7 +113,7 @@ Rectangle {
     // Reset to the default profile's values; the counts stay.
     function recover() {
         init(false, true)
-        isSave = true
+        edited()
     }
 
     Text {
@@ -213,7 +224,7 @@ Rectangle {
                     onValueChange: function (pos) { stage.show(pos) }
                     onValueChangeDelay: function (pos) {
                         stage.show(pos)
-                        dpiSetting.isSave = true
+                        dpiSetting.edited()
                     }
 
                     // Assistive technology reads the knob position as the slider's value

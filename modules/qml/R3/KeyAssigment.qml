@@ -330,7 +330,7 @@ Item {
                                      keyCode3: factory[3], keyText: f.keyText })
         if (factory[0] === K.TYPE_MACRO)
             list.bindMacro(factory[2], f.keyText)
-        list.isSave = true
+        list.edited()
     }
 
     // Close: the entry takes the dialog's function when it changed.
@@ -348,9 +348,9 @@ Item {
             if (changed) {
                 list.modKeys.set(keyIndex, { keyCode0: codes[0], keyCode1: codes[1], keyCode2: codes[2],
                                              keyCode3: codes[3], keyText: keyText })
-                list.isSave = true
                 if (codes[0] === K.TYPE_MACRO)
                     list.bindMacro(codes[2], keyText)
+                list.edited()
             }
         }
         visible = false

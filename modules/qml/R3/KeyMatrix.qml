@@ -92,6 +92,20 @@ Item {
         }
     }
 
+    // Unsaved means different from the current profile: an edit back to the stored entries, or
+    // one that changes nothing, leaves nothing to save.
+    function differsFromProfile() {
+        for (var k = 0; k < modKeys.count; ++k) {
+            var stored = K.entryOf(ui_View.mouseGetKeydefine(k, false))
+            if (!stored || !K.sameCodes(stored, codesOf(modKeys, k)))
+                return true
+        }
+        return false
+    }
+    function edited() {
+        isSave = differsFromProfile()
+    }
+
     // Sends the key table as it stands.
     function sendKeys() {
         modKeys.saveData()
@@ -189,7 +203,7 @@ Item {
             if (e.keyCode0 === K.TYPE_MACRO)
                 bindMacro(e.keyCode2, e.keyText)
         }
-        isSave = true
+        edited()
     }
     // A macro assignment needs the macro in the mouse's slot and its name in the profile.
     function bindMacro(slot, name) {

@@ -1,5 +1,6 @@
 import QtQuick
 import "lightRules.js" as Rules
+import "storedValues.js" as Stored
 import ".."
 
 // Lighting panel: effect, speed, brightness and the colours of the colour blocks (or, on
@@ -92,19 +93,38 @@ Rectangle {
             saveData(true, 0)
     }
 
-    function saveData(isSendData, isStep) {
-        var step = Rules.toInt(isStep, 0)
-        var values = [effect, speed, brightness]
-        if (step === 0 || step === 1)
-            ui_View.setDataList("mouse/lightValue", values)
-
+    // What the panel stores: effect values, the twelve colours (36 numbers) and the fixed colour.
+    function storedForm() {
         var list = []
         for (var k = 0; k < 12; ++k)
             list = list.concat(Rules.rgbOf(colorValues[k]))
-        var fix = Rules.rgbOf(colorValues[fixedIndex])
         // These models take the eighth colour only with entry 4.
         if (lightControl.is55328 && effect !== 4)
             list[21] = list[22] = list[23] = 0
+        return { values: [effect, speed, brightness], list: list, fix: Rules.rgbOf(colorValues[fixedIndex]) }
+    }
+
+    // Unsaved means different from the current profile: an edit back to the stored values, or
+    // one that changes nothing, leaves nothing to save.
+    function differsFromProfile() {
+        var f = storedForm()
+        return !Stored.sameNumbers(ui_View.getDataList("mouse/lightValue", false), f.values)
+                || !Stored.sameNumbers(ui_View.getDataList("mouse/colorValue", false), f.list)
+                || !Stored.sameNumbers(ui_View.getDataList("mouse/fixColor", false), f.fix)
+    }
+    function edited() {
+        isSave = differsFromProfile()
+    }
+
+    function saveData(isSendData, isStep) {
+        var step = Rules.toInt(isStep, 0)
+        var f = storedForm()
+        var values = f.values
+        if (step === 0 || step === 1)
+            ui_View.setDataList("mouse/lightValue", values)
+
+        var list = f.list
+        var fix = f.fix
         if (step === 0 || step === 2) {
             ui_View.setDataList("mouse/colorValue", list)
             ui_View.setDataList("mouse/fixColor", fix)
@@ -165,19 +185,19 @@ Rectangle {
         effect = index
         showEffect()
         applyState(index, true)
-        isSave = true
+        edited()
     }
 
     // A slider released (or set by assistive technology) at segment value.
     function setSpeed(value) {
         speed = Rules.clamp(Rules.toInt(value, speed), 0, 4)
         speedRow.slider.setIndexValue(speed, false)
-        isSave = true
+        edited()
     }
     function setBrightness(value) {
         brightness = Rules.clamp(Rules.toInt(value, brightness), 0, 4)
         brightnessRow.slider.setIndexValue(brightness, false)
-        isSave = true
+        edited()
     }
 
     // --- colours and the hue bar ---
@@ -232,7 +252,8 @@ Rectangle {
         setColor(selectIndex, c)
         placeHandle(selectIndex)
         showRgb(c)
-        isSave = true
+        // The fields confirm their numbers on every loss of focus, changed or not.
+        edited()
     }
 
     ListModel {
@@ -261,7 +282,7 @@ Rectangle {
         Accessible.name: "Back"
         onClicked: {
             lightControl.init(false, true)
-            lightControl.isSave = true
+            lightControl.edited()
         }
     }
 
@@ -308,7 +329,7 @@ Rectangle {
         handleImage: Theme.imageUrl("lightControl", "handle.png")
         onColorSelected: function (i) { lightControl.selectColor(i) }
         onHandleMoved: function (x) { lightControl.moveHandle(x) }
-        onEdited: lightControl.isSave = true
+        onEdited: lightControl.edited()
         onRgbEntered: function (r, g, b) { lightControl.applyRgb(r, g, b) }
     }
 

@@ -6,6 +6,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -60,6 +62,8 @@ private slots:
     void oversizedFrameEndsConnection();
     void endpointPerProgramAndUser();
     void oneMessageAtATime();
+    void senderLeavesWhileBoxIsOpen();
+    void heldWhileNotReady();
     void pendingBytesPerConnectionAreBounded();
     void listenerOutlivesDescriptorExhaustion();
     void connectionsAreCapped();
@@ -180,6 +184,100 @@ void TestCopyDataLocal::oneMessageAtATime()
         QCOMPARE(answer, '1');
         ::close(fd);
     }
+}
+
+// Reads QObject::sender() of another object: the emitter of the signal being delivered to it.
+struct SenderOf : QObject
+{
+    using QObject::sender;
+};
+
+// The sender disconnects while its message's box is open (a nested event loop); its socket is
+// deleted in that loop. The message is handled from the event loop, never inside a signal of the
+// socket it came on: returning from the box into the deleted socket's readyRead uses freed memory
+// in Qt's own code (the program crashed there; AddressSanitizer does not see Qt's accesses, so
+// the test looks for the signal instead).
+void TestCopyDataLocal::senderLeavesWhileBoxIsOpen()
+{
+    CopyDataLocal channel;
+    int client = -1;
+    int handled = 0;
+    QList<QObject *> emitters;
+    QList<bool> socketsLeft;
+    QVERIFY(channel.openAt(endpoint, [&](const CopyDataRecord &) {
+        emitters.append((channel.*&SenderOf::sender)());
+        if (++handled > 1)
+            return true;
+        QList<QPointer<QLocalSocket>> sockets;
+        for (QLocalSocket *s : channel.findChildren<QLocalSocket *>())
+            sockets.append(s);
+        ::close(client);
+        client = -1;
+        // The box stays open until the sender's socket is gone (5 s at most).
+        const auto left = [&] { return std::any_of(sockets.begin(), sockets.end(), [](const auto &s) { return !s.isNull(); }); };
+        QEventLoop box;
+        QElapsedTimer open;
+        open.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (!left() || open.elapsed() > 5000)
+                box.quit();
+        });
+        poll.start(10);
+        box.exec();
+        socketsLeft.append(left());
+        return true;
+    }));
+    client = rawClient(endpoint);
+    QVERIFY(client >= 0);
+    const QByteArray message = frame(0x250F, "hello");
+    QCOMPARE(::write(client, message.constData(), size_t(message.size())), message.size());
+    QTRY_COMPARE_WITH_TIMEOUT(socketsLeft.size(), 1, 10000);
+    QCOMPARE(socketsLeft, QList<bool>{false});  // the sender's socket went while the box was open
+    QTest::qWait(100);  // the box closed; the program goes on serving
+    QLocalSocket socket;
+    socket.connectToServer(endpoint);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(frame(0x250F, "next"));
+    socket.flush();
+    QCOMPARE(readReply(socket, 1), QByteArray("1"));
+    QCOMPARE(handled, 2);
+    QCOMPARE(emitters, (QList<QObject *>{nullptr, nullptr}));
+}
+
+// While the program may not show a box (a transfer to the mouse runs), messages wait, unanswered,
+// and are handled once the program says it may go on: the first one taken even if its sender
+// has left meanwhile.
+void TestCopyDataLocal::heldWhileNotReady()
+{
+    CopyDataLocal channel;
+    bool ready = false;
+    QList<QByteArray> seen;
+    channel.setGate([&] { return ready; });
+    QVERIFY(channel.openAt(endpoint, [&](const CopyDataRecord &r) {
+        seen.append(QByteArray(static_cast<const char *>(r.lpData), r.cbData));
+        return true;
+    }));
+    const int gone = rawClient(endpoint);
+    QVERIFY(gone >= 0);
+    const QByteArray first = frame(0x250F, "sender left");
+    QCOMPARE(::write(gone, first.constData(), size_t(first.size())), first.size());
+    QTest::qWait(100);
+    ::close(gone);
+    QLocalSocket socket;
+    socket.connectToServer(endpoint);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(frame(0x250F, "later"));
+    socket.flush();
+    QTest::qWait(200);
+    channel.resume();  // still not ready: nothing
+    QTest::qWait(50);
+    QCOMPARE(seen.size(), 0);
+    QCOMPARE(socket.bytesAvailable(), qint64(0));
+    ready = true;
+    channel.resume();
+    QCOMPARE(readReply(socket, 1), QByteArray("1"));
+    QCOMPARE(seen, QList<QByteArray>({"sender left", "later"}));
 }
 
 // While a box is open, a connection can not make the program hold more than one frame for it:

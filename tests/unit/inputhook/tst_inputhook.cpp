@@ -80,7 +80,11 @@ class FakeChannel : public CopyDataChannel
 public:
     explicit FakeChannel(Handler *out) : out(out) {}
     bool open(Handler h) override { *out = std::move(h); return true; }
+    void setGate(Gate g) override { gate = std::move(g); }
+    void resume() override { ++resumes; }
     Handler *out;
+    Gate gate;
+    int resumes = 0;
 };
 
 constexpr quint32 alt = InputCapture::AltDownFlag;

@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 struct Mouse
@@ -38,6 +41,37 @@ QByteArray hex(const char *h)
 {
     return QByteArray::fromHex(h);
 }
+
+// Files replaced in the watched folders, as the kernel reports them: a rename onto a name or a
+// write closed on it, counted by name (a replacement's temporary file, a hidden one, does not
+// count).
+class FileWrites
+{
+public:
+    explicit FileWrites(const QStringList &folders) : fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const QString &folder : folders)
+            ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~FileWrites() { ::close(fd); }
+    QMap<QString, int> read()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len > 0 && event->name[0] != '.')
+                    ++writes[QFile::decodeName(event->name)];
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return writes;
+    }
+
+private:
+    int fd;
+    QMap<QString, int> writes;
+};
 
 } // namespace
 
@@ -465,6 +499,47 @@ private slots:
         QCOMPARE(sentCodes(), QStringList{"0C"});
         view->mouseSetProfile(7);  // no such record
         QCOMPARE(sentCodes().size(), 1);
+    }
+
+    // Save stores each panel and sends it; every command's waits run the event loop. The keys
+    // of all panels reach their files once, after the operation, not panel by panel in between.
+    void oneReplacementPerFileForAWholeOperation()
+    {
+        start({"553", true});
+        hid->setDelayFunction([](int) { QCoreApplication::processEvents(); });  // as the real waits do
+        view->setCurrentProfile(2);
+        FileWrites writes({QStringLiteral("modules/setting"), QStringLiteral("modules/gun")});
+        const QVariantList dpi{400, 800, 1600, 3200, 4800, 6400, 8000, 12000};
+        view->mouseSetKeyMatrix(keyTable({{5, hex("05000100")}}), true, {10, 10, 10});
+        view->setDataList("mouse/dpiValueArray", dpi);
+        view->setData("mouse/currentDpiCount", 3);
+        view->mouseSetDpi(3, "3360", dpi);
+        view->setDataList("mouse/lightValue", {2, 1, 3});
+        view->mouseSetRGBEffect(2, 1, 3);
+        for (int r = 0; r < 3; ++r)
+            view->mouseSaveGundata(r, {"G", "K", 9, 0, r + 1, 2});
+        QCOMPARE(writes.read(), (QMap<QString, int>{}));
+        QCOMPARE(view->getGunData(2).value(4).toString(), QStringLiteral("3"));  // reads see the batch
+        QVERIFY(!sentCodes().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(writes.read(), (QMap<QString, int>{{"p3.bin", 1}, {"gunData.bin", 1}}));
+        QCOMPARE(view->mouseGetKeydefine(5, false), (QVariantList{5, 0, 1, 0}));
+        QCOMPARE(ModulesFixture::contents("modules/gun/gunData.bin").count("G, K, 9, 0, "), 3);
+    }
+
+    // A commit that meets the link busy (it was posted before a command claimed the link) waits
+    // for the link to be released, and is not lost.
+    void commitWaitsForABusyLink()
+    {
+        start({"553", false});
+        view->setData("mouse/reportRate", 1);
+        FileWrites writes({QStringLiteral("modules/setting")});
+        hid->hidIdle = false;  // a command holds the link
+        QCoreApplication::processEvents();
+        QCOMPARE(writes.read(), (QMap<QString, int>{}));
+        view->clearHidBusy();
+        QCoreApplication::processEvents();
+        QCOMPARE(writes.read(), (QMap<QString, int>{{"p1.bin", 1}}));
     }
 
     void clearHidBusy()

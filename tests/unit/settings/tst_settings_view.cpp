@@ -11,6 +11,7 @@
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QtTest>
 #include <thread>
@@ -527,6 +528,40 @@ private slots:
                 const QByteArray now = ModulesFixture::contents(QStringLiteral("modules/setting/") + f);
                 QCOMPARE(now != before[f], !fails);
             }
+        }
+    }
+
+    // A busy period disables the view. The keyboard focus stays where it was in the page: it
+    // does not move on to the next field (which would confirm its number when it later loses
+    // the focus), and the view has it again once enabled.
+    void busyPeriodKeepsTheFocus()
+    {
+        const QString qml = modules->tmp.filePath(QStringLiteral("fields.qml"));
+        QFile f(qml);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("import QtQuick\nItem { width: 200; height: 100\n"
+                "  TextInput { objectName: \"first\"; width: 50; height: 20; text: \"1\"; activeFocusOnTab: true }\n"
+                "  TextInput { objectName: \"second\"; y: 40; width: 50; height: 20; text: \"2\"; activeFocusOnTab: true } }\n");
+        f.close();
+        view->setSource(QUrl::fromLocalFile(qml));
+        QVERIFY(view->rootObject());
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        auto *second = view->rootObject()->findChild<QQuickItem *>(QStringLiteral("second"));
+        for (QQuickItem *focused : {static_cast<QQuickItem *>(nullptr), second}) {
+            view->setFocus();
+            if (focused)
+                focused->forceActiveFocus();
+            QTRY_VERIFY(view->hasFocus());
+            QQuickItem *before = view->quickWindow()->activeFocusItem();
+            QVERIFY(before);
+            QCOMPARE(before == second, focused == second);
+            view->setEnabled(false);
+            QCOMPARE(view->rootObject()->findChild<QQuickItem *>(QStringLiteral("first"))->hasActiveFocus(), false);
+            view->setEnabled(true);
+            QTRY_VERIFY(view->hasFocus());
+            QCOMPARE(view->quickWindow()->activeFocusItem(), before);
         }
     }
 
