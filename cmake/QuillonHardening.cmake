@@ -56,11 +56,17 @@ if(quillon_given_compile_flags MATCHES "(^| )-fsanitize=")
   message(STATUS "hardening: no FORTIFY under sanitizers")
 elseif(quillon_given_compile_flags MATCHES "(^| )-[DU] ?_FORTIFY_SOURCE")
   # The caller's choice stands.
-elseif(quillon_build_type STREQUAL "DEBUG" OR quillon_build_type STREQUAL "")
-  set(quillon_complete OFF)
-  message(STATUS "hardening: no FORTIFY in an unoptimised build")
 else()
-  add_compile_definitions(_FORTIFY_SOURCE=2)
+  # The last -O of the flags decides (none: -O0).
+  string(REGEX MATCHALL "(^| )-O[^ ]*" quillon_optimisation " ${quillon_given_compile_flags}")
+  list(POP_BACK quillon_optimisation quillon_optimisation)
+  string(STRIP "${quillon_optimisation}" quillon_optimisation)
+  if(quillon_optimisation STREQUAL "" OR quillon_optimisation STREQUAL "-O0")
+    set(quillon_complete OFF)
+    message(STATUS "hardening: no FORTIFY in an unoptimised build")
+  else()
+    add_compile_definitions(_FORTIFY_SOURCE=2)
+  endif()
 endif()
 
 # Position-independent executables (the linker's -pie with the objects' -fPIE).
