@@ -281,13 +281,15 @@ def script(family):
         # Six rows: the import goes over the picked row, the current profile, which is sent.
         ("profile_import", [0, 1]),
         ("profile_delete", [2]),
+        # Back on the profile whose button 4 carries the macro that is deleted next.
+        ("profile", [0]),
         ("macro", ["delete", 0, ""]),
         ("save", []),
         ("click_key", [2, "Mouse Function", "Forward Key"]),
         ("save", []),
-        ("click_rate", [2]),
+        ("click_rate", [0]),
         ("factory_reset", []),
-        ("profile", [0]),
+        ("profile", [1]),
     ]
 
 
@@ -373,7 +375,7 @@ def main():
             if r.returncode != 0:
                 return r.returncode
         return 0
-    faulthandler.dump_traceback_later(280, exit=True)
+    faulthandler.dump_traceback_later(560, exit=True)
     keep = args.keep or tempfile.mkdtemp(prefix=f"quillon-recording-{args.family}-")
     try:
         got = run(args.build, args.family, keep)
