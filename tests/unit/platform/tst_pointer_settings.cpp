@@ -1,5 +1,6 @@
 // The pointer-speed mapping, the choice of backend per session, the KDE file editor and the
 // X11 backend against a private Xvfb.
+#include "FileSystem.h"
 #include "PointerMapping.h"
 #include "PointerSettings.h"
 #include "linux/KConfigText.h"
@@ -27,6 +28,7 @@ private slots:
     void backendPerSession();
     void kconfigEditKeepsTheRest();
     void kconfigWriteReplacesWholeFile();
+    void kconfigFailedWriteKeepsTheOldFile();
     void x11PointerControl();
     void x11WithoutDisplayRefuses();
 
@@ -186,6 +188,41 @@ void TestPointerSettings::kconfigWriteReplacesWholeFile()
     // A file that cannot be read is reported, not taken as empty.
     QVERIFY(QDir().mkpath(dir.filePath("folder")));
     QVERIFY(!KConfigText::read(dir.filePath("folder"), &target));
+}
+
+// The desktop's file is replaced through the file-system seam: a write that fails part-way (no
+// room) leaves the old file as it was and no temporary file beside it.
+void TestPointerSettings::kconfigFailedWriteKeepsTheOldFile()
+{
+    class NoRoom : public FileSystem
+    {
+    public:
+        int writes = 0;
+        NoRoom() { FileSystem::install(this); }
+        ~NoRoom() override { FileSystem::install(nullptr); }
+        ssize_t write(int, const char *, size_t) override
+        {
+            ++writes;
+            errno = ENOSPC;
+            return -1;
+        }
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kcminputrc");
+    KConfigText c;
+    c.set("[Mouse]", "XLbInptPointerAcceleration", "0.5");
+    QVERIFY(c.write(path));
+    const QString before = c.text();
+    c.set("[Mouse]", "XLbInptPointerAcceleration", "-0.5");
+    {
+        NoRoom noRoom;
+        QVERIFY(!c.write(path));
+        QVERIFY(noRoom.writes > 0);
+    }
+    KConfigText back;
+    QVERIFY(KConfigText::read(path, &back));
+    QCOMPARE(back.text(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kcminputrc"});
 }
 
 QString TestPointerSettings::xsetAcceleration()

@@ -55,15 +55,17 @@ public:
     qint64 oldNs = -1;
     SameModificationTime() { FileSystem::install(this); }
     ~SameModificationTime() override { FileSystem::install(nullptr); }
-    int fchmod(int fd, mode_t mode) override
+    // After each write of the new file's bytes, the old file takes the new file's time.
+    ssize_t write(int fd, const char *data, size_t size) override
     {
+        const ssize_t n = FileSystem::write(fd, data, size);
         struct stat st {};
         if (::fstat(fd, &st) == 0) {
             const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
             if (::utimensat(AT_FDCWD, target.constData(), times, 0) == 0)
                 oldNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         }
-        return FileSystem::fchmod(fd, mode);
+        return n;
     }
 };
 
