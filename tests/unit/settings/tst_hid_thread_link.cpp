@@ -54,29 +54,34 @@ private slots:
         hid.deviceList = {e};
         hid.currentIndex = 0;
         HidThreadLink link(&hid);
-        if (family == QLatin1String("553"))
-            link.hid553_03H_SetKeyboardoption(0x11, 0x22, 0x33, 0x44);
+        if (family == QLatin1String("553")) {
+            uchar options[] = {0x11, 0x22, 0x33, 0x44};
+            link.run(commands::Id::SetKeyboardoption553, options);
+        }
         if (!failing.isEmpty())
             QCOMPARE(emu::control("fail 0 " + failing.toStdString() + " 1"), std::string("ok"));
 
         if (family == QLatin1String("553")) {
             uchar b[4] = {1, 2, 3, 4};
-            const bool ok = link.hid553_83H_GetKeyboardoption(b[0], b[1], b[2], b[3]);
+            const bool ok = link.run(commands::Id::GetKeyboardoption553, b);
             QCOMPARE(ok, failing.isEmpty());
             if (ok)
                 QCOMPARE(QByteArray(reinterpret_cast<char *>(b), 4).toHex(), state().value("keyboardOption").toString().toLatin1());
         } else {
             QByteArray record(128, char(0x5A));
-            const bool ok = link.hid560_8CH_readProfile(reinterpret_cast<uchar *>(record.data()), 1);
+            uchar number = 1;
+            const bool ok = link.run(commands::Id::ReadProfile560, &number, reinterpret_cast<uchar *>(record.data()));
             QCOMPARE(ok, failing.isEmpty());
             if (ok)
                 QCOMPARE(record.toHex(), state().value("profiles").toArray().at(1).toString().toLatin1());
         }
         // The next read goes through again.
         uchar b[4] = {};
-        QVERIFY(family != QLatin1String("553") || link.hid553_83H_GetKeyboardoption(b[0], b[1], b[2], b[3]));
+        QVERIFY(family != QLatin1String("553") || link.run(commands::Id::GetKeyboardoption553, b));
         QByteArray again(128, 0);
-        QVERIFY(family != QLatin1String("560") || link.hid560_8CH_readProfile(reinterpret_cast<uchar *>(again.data()), 2));
+        uchar number = 2;
+        QVERIFY(family != QLatin1String("560")
+                || link.run(commands::Id::ReadProfile560, &number, reinterpret_cast<uchar *>(again.data())));
     }
 };
 
