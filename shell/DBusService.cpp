@@ -92,11 +92,13 @@ QPointer<DBusService> propertyTarget;
 
 void takePropertyWrite(const QDBusMessage &m)
 {
+    // Every call of every connection passes here: the cheap tests first.
+    if (!propertyTarget || m.member() != QLatin1String("Set") || m.path() != QLatin1String(DBusService::objectPath)
+        || m.interface() != QLatin1String("org.freedesktop.DBus.Properties") || m.signature() != QLatin1String("ssv"))
+        return;
     const QVariantList args = m.arguments();
-    if (propertyTarget && m.path() == QLatin1String(DBusService::objectPath)
-        && m.interface() == QLatin1String("org.freedesktop.DBus.Properties")
-        && m.member() == QLatin1String("Set") && m.signature() == QLatin1String("ssv")
-        && (args[0].toString().isEmpty() || args[0].toString() == QLatin1String(DBusService::interfaceName))
+    const QString interface = args[0].toString();
+    if ((interface.isEmpty() || interface == QLatin1String(DBusService::interfaceName))
         && args[1].toString() == QLatin1String("AutoProfiles"))
         propertyTarget->setAutoProfiles(m);
 }

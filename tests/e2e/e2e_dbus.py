@@ -638,12 +638,12 @@ def set_property(s, name, value):
     return r.returncode == 0, (r.stdout if r.returncode == 0 else r.stderr).strip()
 
 
-def bus_call(conn, method, signature, args, interface=IFACE):
+def bus_call(conn, method, signature, args, interface=IFACE, timeout=30000):
     """A call on a connection of our own (no command line to limit an argument's size):
     (error name or None, error text)."""
     try:
         conn.call_sync(NAME, PATH, interface, method, GLib.Variant(signature, args), None,
-                       Gio.DBusCallFlags.NO_AUTO_START, 30000, None)
+                       Gio.DBusCallFlags.NO_AUTO_START, timeout, None)
         return None, ""
     except GLib.Error as e:
         return Gio.DBusError.get_remote_error(e), e.message
@@ -716,14 +716,16 @@ def case_huge_messages(s):
                                     ("NoSuchMethod", "(s)", (huge,))]:
         error, text = bus_call(conn, method, signature, args)
         check(error is not None and len(text) < 300, f"{method} of 64 MiB: {error} {text[:200]}")
-        code, out, err = s.verb("rate", timeout=30)
-        check(code == 0, f"after {method} of 64 MiB the program no longer answers: {code} {err!r}")
+        error, text = bus_call(conn, "Get", "(ss)", (IFACE, "ReportRate"), "org.freedesktop.DBus.Properties", 10000)
+        check(error is None, f"after {method} of 64 MiB the program no longer answers: {error} {text}")
     flood = Flood(s)
     flood.send("ReportFocus", [("y" * (1 << 20), "x")] * 100, "(ss)")
     check(flood.wait(100, 60) == 100 and flood.count(INVALID) == 100,
           f"1 MiB calls: {len(flood.answers)} answered, {set(flood.answers.values())}")
+    error, text = bus_call(conn, "Get", "(ss)", (IFACE, "ReportRate"), "org.freedesktop.DBus.Properties", 10000)
+    check(error is None, f"after a burst of 1 MiB calls the program no longer answers: {error} {text}")
     code, out, err = s.verb("status", timeout=30)
-    check(code == 0, f"after a burst of 1 MiB calls the program no longer answers: {code} {err!r}")
+    check(code == 0, f"status: {code} {err!r}")
     check("Socket notifiers cannot be enabled" not in s.stderr(), "Qt's D-Bus layer lost its socket")
 
 
