@@ -33,6 +33,7 @@ import difflib
 import faulthandler
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -341,8 +342,21 @@ def compare(family, got, keep):
         if got[kind] == want:
             continue
         same = False
-        diff = list(difflib.unified_diff(want.splitlines(), got[kind].splitlines(),
+        before = want.splitlines()
+        diff = list(difflib.unified_diff(before, got[kind].splitlines(),
                                          f"recordings/{name}", f"this run's {name}", lineterm="", n=4))
+        # Each hunk names the step of its first changed line.
+        header, old = None, 0
+        for i, line in enumerate(diff[2:], 2):
+            m = re.match(r"^@@ -(\d+)", line)
+            if m:
+                header, old = i, int(m.group(1)) - 1
+            elif header is not None and line[:1] in "-+":
+                steps = [x for x in before[:old] if x.startswith('{"step":')]
+                diff[header] += "  in " + (steps[-1] if steps else "the first step")
+                header = None
+            elif line[:1] == " ":
+                old += 1
         print(f"--- {name} differs from its recording ({len(diff)} diff lines):")
         print("\n".join(diff[:400]))
         if len(diff) > 400:
