@@ -9,17 +9,19 @@ Each run records two files of the same calls, seen from each side of the wire:
 - FAMILY.emu.jsonl: the emulated mouse's call log (QUILLON_EMU_LOG): every call as the mouse took it.
 Both are normalised (normalise.py says what it takes out: times, reads that timed out, the
 handshake's random challenge), and a line {"step": N, "action": KIND, "args": [...]} is put before
-the calls of each step (step 0: the start, up to the page being idle). A third file, FAMILY.files.txt, holds the settings files as the script leaves them.
+the calls of each step (step 0: the start, up to the page being idle). A third file,
+FAMILY.files.txt, holds the settings files as the script leaves them.
 
 The script drives the window as a person (or a screen reader) does: AT-SPI press actions and
-values, typing and a few real pointer clicks with xdotool; one D-Bus method and one command-line
-verb; and one automatic profile switch, reported as the GNOME Shell extension reports the focus
+values, typing and a few real pointer clicks with xdotool; a D-Bus method and command-line verbs;
+and one automatic profile switch, reported as the GNOME Shell extension reports the focus
 (ReportFocus, to a stand-in shell on the private bus: no window manager timing is involved).
 Every step waits until the page is idle and the wire has been quiet for a while, so the order of
 the calls does not depend on timing. The recording ends after the last step, before the program
 is ended.
 
-Family 553 runs with scrambling (a secrecy code), family 560 in the clear.
+Family 553 runs with scrambling (a secrecy code), family 560 in the clear. A run that does not
+match keeps its recordings and raw files in a temporary folder (or --keep DIR) and says where.
 
 Usage:
   recording.py --build BUILD --family 553|560     replay and compare; a mismatch prints a diff
@@ -33,6 +35,7 @@ import difflib
 import faulthandler
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -341,8 +344,21 @@ def compare(family, got, keep):
         if got[kind] == want:
             continue
         same = False
-        diff = list(difflib.unified_diff(want.splitlines(), got[kind].splitlines(),
+        before = want.splitlines()
+        diff = list(difflib.unified_diff(before, got[kind].splitlines(),
                                          f"recordings/{name}", f"this run's {name}", lineterm="", n=4))
+        # Each hunk names the step of its first changed line.
+        header, old = None, 0
+        for i, line in enumerate(diff[2:], 2):
+            m = re.match(r"^@@ -(\d+)", line)
+            if m:
+                header, old = i, int(m.group(1)) - 1
+            elif header is not None and line[:1] in "-+":
+                steps = [x for x in before[:old] if x.startswith('{"step":')]
+                diff[header] += "  in " + (steps[-1] if steps else "the first step")
+                header = None
+            elif line[:1] == " ":
+                old += 1
         print(f"--- {name} differs from its recording ({len(diff)} diff lines):")
         print("\n".join(diff[:400]))
         if len(diff) > 400:
