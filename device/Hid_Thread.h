@@ -92,16 +92,16 @@ public:
     // The link free again, forced (a device connects) instead of released by a command.
     void forceIdle();
 
-signals:
-    // busy() has just turned false. Emitted inside the caller's sequence (the next command of an
-    // operation may follow at once): receivers queue their work instead of running it here.
-    void linkIdle();
-
     // Runs one command of the table: args are its byte arguments in the slot's order (a query's
     // reply bytes come back in them), payload the caller's bytes (read, or written by a record
     // read). The slots below are this call under the command's name. True when the transfer
     // completed.
     bool run(commands::Id id, uchar *args, uchar *payload = nullptr);
+
+signals:
+    // busy() has just turned false. Emitted inside the caller's sequence (the next command of an
+    // operation may follow at once): receivers queue their work instead of running it here.
+    void linkIdle();
 
 public slots:
     uchar hidCS(uchar *cmd);

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -412,9 +413,21 @@ void TestCopyDataLocal::endpointsNeedAPrivateFolder()
     QVERIFY(!CopyDataLocal::endpointFor(QStringLiteral("/opt/a/quillon")).isEmpty());
     QCOMPARE(QFileInfo(own).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
 
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME"), savedData = qgetenv("XDG_DATA_HOME");
     if (::getuid() == 0) {
-        // Another user made it first: refused, no endpoint at all.
+        // Another user made it first: a private folder in the user's own cache folder instead.
         QVERIFY(::chown(QFile::encodeName(own).constData(), 65534, 65534) == 0);
+        const QString cache = shared.filePath(QStringLiteral("cache"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        QCOMPARE(QFileInfo(CopyDataLocal::endpointFor(QStringLiteral("/opt/a/quillon"))).path(), cache + "/quillon");
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(cache + "/quillon").constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        // Neither that nor a data folder can be made: no endpoint at all.
+        const QString notAFolder = shared.filePath(QStringLiteral("file"));
+        QFile(notAFolder).open(QIODevice::WriteOnly);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(notAFolder));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(notAFolder));
         QVERIFY(CopyDataLocal::endpointFor(QStringLiteral("/opt/a/quillon")).isEmpty());
         CopyDataLocal channel;
         QVERIFY(!channel.open([](const CopyDataRecord &) { return true; }));
@@ -422,6 +435,12 @@ void TestCopyDataLocal::endpointsNeedAPrivateFolder()
         // A symbolic link there is no folder of ours either.
         QVERIFY(QFile::link(shared.path(), own));
         QVERIFY(CopyDataLocal::endpointFor(QStringLiteral("/opt/a/quillon")).isEmpty());
+    }
+    for (const auto &[name, saved] : {std::pair{"XDG_CACHE_HOME", savedCache}, std::pair{"XDG_DATA_HOME", savedData}}) {
+        if (saved.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, saved);
     }
     qputenv("XDG_RUNTIME_DIR", savedXdg);
     qputenv("TMPDIR", savedTmp);
