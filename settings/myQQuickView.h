@@ -120,9 +120,14 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent *event) override;
 
+public:
+    // Writes the keys the last operation stored, now when the link is idle, otherwise once it
+    // is (they are also written by themselves after the operation, from the event loop). A caller
+    // that reports the operation done calls it first, so the files hold what it reports.
+    void commitKeyedWrites();
+
 private:
     void batchKeyedWrites();
-    void commitKeyedWrites();
     QString chooseFile(bool save, const QString &title, const QString &filter);
     QList<IniFile *> profileList() const;
     void callRoot(const char *function, Qt::ConnectionType type, const QVariantList &args = {});

@@ -655,6 +655,8 @@ void DBusService::runQueue()
     running = true;
     const quint64 failedBefore = window->hid.failedCommands();
     perform(taken);
+    if (window->view())
+        window->view()->commitKeyedWrites();  // the files hold the change before it is answered
     running = false;
     if (!connected())
         reply(taken.message, QLatin1String(errorNoMouse), QStringLiteral("the mouse went away during the change"));

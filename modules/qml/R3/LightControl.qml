@@ -95,13 +95,15 @@ Rectangle {
 
     // What the panel stores: effect values, the twelve colours (36 numbers) and the fixed colour.
     function storedForm() {
-        var list = []
-        for (var k = 0; k < 12; ++k)
-            list = list.concat(Rules.rgbOf(colorValues[k]))
+        var colours = new Array()
+        for (var k = 0; k < 12; ++k) {
+            var rgb = Rules.rgbOf(colorValues[k])
+            colours.push(rgb[0], rgb[1], rgb[2])
+        }
         // These models take the eighth colour only with entry 4.
         if (lightControl.is55328 && effect !== 4)
-            list[21] = list[22] = list[23] = 0
-        return { values: [effect, speed, brightness], list: list, fix: Rules.rgbOf(colorValues[fixedIndex]) }
+            colours[21] = colours[22] = colours[23] = 0
+        return { values: [effect, speed, brightness], list: colours, fix: Rules.rgbOf(colorValues[fixedIndex]) }
     }
 
     // Unsaved means different from the current profile: an edit back to the stored values, or
