@@ -1,6 +1,5 @@
 #include "KeyMatrix.h"
-
-#include <QStringList>
+#include "StoreFiles.h"
 
 namespace KeyMatrix {
 
@@ -88,12 +87,7 @@ constexpr Entry builtInTable[entryCount] = {
 
 std::optional<Entry> storedEntry(const QVariant &value)
 {
-    QVariantList numbers;
-    if (value.typeId() == QMetaType::QVariantList)
-        numbers = value.toList();
-    else if (value.typeId() == QMetaType::QStringList)
-        for (const QString &s : value.toStringList())
-            numbers.append(s);
+    const QVariantList numbers = StoreFiles::toList(value);
     if (numbers.size() != 4)
         return std::nullopt;
     Entry e{};

@@ -1,4 +1,5 @@
 #include "ProfileValues.h"
+#include "StoreFiles.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -52,19 +53,6 @@ std::optional<int> number(const QVariant &v)
     if (!ok || !std::isfinite(d))
         return std::nullopt;
     return int(std::clamp(std::trunc(d), double(INT_MIN), double(INT_MAX)));
-}
-
-std::optional<QVariantList> listOf(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QVariantList)
-        return v.toList();
-    if (v.typeId() == QMetaType::QStringList) {
-        QVariantList items;
-        for (const QString &s : v.toStringList())
-            items.append(s);
-        return items;
-    }
-    return std::nullopt;
 }
 
 // The range of element i of the key's value.
@@ -137,14 +125,13 @@ Checked check(const QString &key, const QVariant &raw, const QVariant &factory, 
         const QVariant v = checkedNumber(key, raw, factory, rangeOf(key, 0, limits), &replaced);
         return {v, replaced};
     }
-    const std::optional<QVariantList> list = listOf(raw);
-    const QVariantList factoryList = listOf(factory).value_or(QVariantList());
-    replaced = !list || list->size() != rule->size;
+    // Not a list at all reads as an empty one: every item is then replaced.
+    const QVariantList list = StoreFiles::toList(raw);
+    const QVariantList factoryList = StoreFiles::toList(factory);
+    replaced = list.size() != rule->size;
     QVariantList out;
-    for (int i = 0; i < rule->size; ++i) {
-        const QVariant item = list ? list->value(i) : QVariant();
-        out.append(checkedNumber(key, item, factoryList.value(i), rangeOf(key, i, limits), &replaced));
-    }
+    for (int i = 0; i < rule->size; ++i)
+        out.append(checkedNumber(key, list.value(i), factoryList.value(i), rangeOf(key, i, limits), &replaced));
     return {replaced ? QVariant(out) : raw, replaced};
 }
 
