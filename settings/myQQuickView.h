@@ -7,6 +7,7 @@
 #include "MouseOperations.h"
 #include "NameListStore.h"
 #include "ProfileFiles.h"
+#include "SettingsBackend.h"
 
 #include <QQuickWidget>
 #include <QStringList>
@@ -21,7 +22,7 @@ class PointerSettings;
 // The QML host view and the settings controller the pages reach as ui_View. Its slots are
 // the pages' interface (names, parameters and their order are fixed); the rules behind them
 // live in ProfileFiles, MouseOperations, the stores and the encoding namespaces.
-class myQQuickView : public QQuickWidget
+class myQQuickView : public QQuickWidget, public SettingsBackend
 {
     Q_OBJECT
 public:
@@ -60,18 +61,18 @@ public slots:
     void saveMacroFile(QVariant macroFileName);
     bool loadProfile(int profile);
     void saveProfile(int profile);
-    void resetProfile(int profile);
+    void resetProfile(int profile) override;
     void copyProfile(int destprofile, int srcprofile);
-    QStringList getLangStrings(QString typeStr, QString langCode);
+    QStringList getLangStrings(QString typeStr, QString langCode) override;
     QVariant createMacroIni(QVariant name, QVariant macroIndex);
     QVariant updataNameList(QVariant type, QStringList nameList);
     QVariant modifyMacroNameUpdateProfile(QVariant oldname, QVariant newname);
     void deleteMacroUpdateProfile(QVariant macroName);
     QVariant deleteMacroIni(QVariant name);
-    QVariantList getNameList(QVariant type);
+    QVariantList getNameList(QVariant type) override;
     QVariant saveMacroIni(QVariant name, QStringList macros, QVariant repeat);
-    QVariant mouseSendMacroData(QVariantList macroData, QVariant macroIndex);
-    QStringList loadMacroIni(QVariant name);
+    QVariant mouseSendMacroData(QVariantList macroData, QVariant macroIndex) override;
+    QStringList loadMacroIni(QVariant name) override;
     void mouseSaveGundata(QVariant index, QVariantList src6);
     void mouseSendGundata(int, QVariantList);
     void modifyGundata(QVariant modifyType, QVariantList src6);
@@ -81,33 +82,33 @@ public slots:
     QVariant getselectGun(QVariant index);
     void setXYSensitive(QVariant index, QVariant xyData);
     void setSelectGun(QVariant index, QVariant xyData);
-    void setCurrentProfile(int profile);
+    void setCurrentProfile(int profile) override;
     void mouseSetKeyboardoption(uchar byte1, uchar byte2, uchar byte3, uchar byte4);
-    void mouseSetReportRate(uchar rate);
-    void mouseSetCurrentDPI(uchar currentDPI);
-    void mouseResetKeyMatrix();
-    QVariant mouseGetCurrentDPI();
-    void mouseSetKeyMatrix(QVariantList src64, bool isSendData, QVariantList otherParam);
-    void mouseSetDpi(int dpiCount, QString sensorType, QVariantList dpiValueArray);
-    void mouseSetRGBEffect(uchar effect, uchar option1, uchar option2);
-    void mouseSetRGBColor(uchar type, QVariantList src24);
-    void mouseSetFixColor(QVariantList src3);
+    void mouseSetReportRate(uchar rate) override;
+    void mouseSetCurrentDPI(uchar currentDPI) override;
+    void mouseResetKeyMatrix() override;
+    QVariant mouseGetCurrentDPI() override;
+    void mouseSetKeyMatrix(QVariantList src64, bool isSendData, QVariantList otherParam) override;
+    void mouseSetDpi(int dpiCount, QString sensorType, QVariantList dpiValueArray) override;
+    void mouseSetRGBEffect(uchar effect, uchar option1, uchar option2) override;
+    void mouseSetRGBColor(uchar type, QVariantList src24) override;
+    void mouseSetFixColor(QVariantList src3) override;
     void mouseSetProfile(uint profileNo);
     void mouseReadProfile(uint profileNo);
     QVariant mouseReadCurrentProfile();
-    void mouseSwitchKeyMatrix(int indexNo);
+    void mouseSwitchKeyMatrix(int indexNo) override;
     QVariantList GetKeyboardoption();
     void mouseSetCursorSpeed(uint cursorSpeed);
     void mouseSetVerticalScrollLines(uint lines);
     void mouseSetDoubleClickSpeed(uint speed);
-    QVariantList mouseGetKeydefine(QVariant index, bool);
+    QVariantList mouseGetKeydefine(QVariant index, bool) override;
     void openUpdateExe();
-    QVariant getData(QVariant key, bool isRecovery);
-    QVariant getGlobalData(QVariant key);
-    QVariantList getDataList(QVariant key, bool isRecovery);
-    void setData(QVariant key, QVariant data);
-    void setGlobalData(QVariant key, QVariant tmpdata);
-    void setDataList(QVariant key, QVariantList datalist);
+    QVariant getData(QVariant key, bool isRecovery) override;
+    QVariant getGlobalData(QVariant key) override;
+    QVariantList getDataList(QVariant key, bool isRecovery) override;
+    void setData(QVariant key, QVariant data) override;
+    void setGlobalData(QVariant key, QVariant tmpdata) override;
+    void setDataList(QVariant key, QVariantList datalist) override;
     void setBusy(int busyTime);
     void setCurrentDPI(int dpiValue);
     // Beyond the table: the macro editor's rename and delete, each one operation of the store

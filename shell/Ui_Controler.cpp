@@ -1,6 +1,7 @@
 #include "Ui_Controler.h"
 
 #include "DesktopSession.h"
+#include "DeviceSession.h"
 #include "WindowDrag.h"
 #include "Hid_Thread.h"
 #include "myQQuickView.h"
@@ -28,6 +29,12 @@ void Ui_Controler::attachWindow(QWidget *w, Hid_Thread *link)
     view->setObjectName(QStringLiteral("ui_View"));
     // Without a transparent clear colour the corners of the page come out white.
     view->setClearColor(Qt::transparent);
+    session = new DeviceSession(view, this);
+    if (link) {
+        session->setLinkBusy([link] { return link->busy(); });
+        connect(link, &Hid_Thread::linkIdle, session, &DeviceSession::linkIdle);
+    }
+    view->rootContext()->setContextProperty(QStringLiteral("session"), session);
     view->setSource(QUrl(QStringLiteral("qrc:/modules/qml/main.qml")));
 
     QQmlContext *context = view->rootContext();

@@ -4,6 +4,7 @@
 class QWidget;
 class myQQuickView;
 class Hid_Thread;
+class DeviceSession;
 
 // Window control for the QML page: creates the view, publishes the program objects to QML
 // and lets the page move, minimise and hide the frameless window.
@@ -18,6 +19,8 @@ public:
 
     QWidget *window = nullptr;
     myQQuickView *view = nullptr;
+    // The mouse as every front end sees it (QML: session); made with the view.
+    DeviceSession *session = nullptr;
 
 public slots:
     void onMinimize();

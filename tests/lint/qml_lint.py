@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 # Set on the root context by the program (shell/Ui_Controler.cpp, shell/AutoProfiles.cpp).
-CONTEXT_PROPERTIES = {"ui_View", "hid", "ui_Ctl", "autoProfiles"}
+CONTEXT_PROPERTIES = {"ui_View", "hid", "ui_Ctl", "autoProfiles", "session"}
 
 
 def main(argv):

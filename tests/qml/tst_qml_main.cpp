@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QtQuickTest>
 
+#include "DeviceSession.h"
+#include "SettingsBackend.h"
+
 namespace {
 QVariantList plainList(const QVariant &v)
 {
@@ -36,7 +39,7 @@ QString argText(const QVariant &v)
 }
 }
 
-class FakeView : public QObject
+class FakeView : public QObject, public SettingsBackend
 {
     Q_OBJECT
     Q_PROPERTY(QVariantMap globals MEMBER globals)
@@ -98,51 +101,51 @@ public:
         return out;
     }
 
-    Q_INVOKABLE QVariant getGlobalData(QVariant key)
+    Q_INVOKABLE QVariant getGlobalData(QVariant key) override
     {
         record(QStringLiteral("getGlobalData"), {key});
         return globals.value(key.toString());
     }
-    Q_INVOKABLE void setGlobalData(QVariant key, QVariant tmpdata)
+    Q_INVOKABLE void setGlobalData(QVariant key, QVariant tmpdata) override
     {
         record(QStringLiteral("setGlobalData"), {key, tmpdata});
         // Script arrays are kept as lists, as the real store writes them.
         globals.insert(key.toString(), isList(tmpdata) ? QVariant(plainList(tmpdata)) : QVariant(tmpdata.toString()));
     }
-    Q_INVOKABLE QVariant getData(QVariant key, bool isRecovery)
+    Q_INVOKABLE QVariant getData(QVariant key, bool isRecovery) override
     {
         record(QStringLiteral("getData"), {key, isRecovery});
         return (isRecovery ? defaults : profile).value(key.toString());
     }
-    Q_INVOKABLE void setData(QVariant key, QVariant data)
+    Q_INVOKABLE void setData(QVariant key, QVariant data) override
     {
         record(QStringLiteral("setData"), {key, data});
         profile.insert(key.toString(), data.toString());
     }
-    Q_INVOKABLE QVariantList getDataList(QVariant key, bool isRecovery)
+    Q_INVOKABLE QVariantList getDataList(QVariant key, bool isRecovery) override
     {
         record(QStringLiteral("getDataList"), {key, isRecovery});
         return plainList((isRecovery ? defaults : profile).value(key.toString()));
     }
-    Q_INVOKABLE void setDataList(QVariant key, QVariantList datalist)
+    Q_INVOKABLE void setDataList(QVariant key, QVariantList datalist) override
     {
         record(QStringLiteral("setDataList"), {key, datalist});
         profile.insert(key.toString(), datalist);
     }
-    Q_INVOKABLE QVariantList mouseGetKeydefine(QVariant index, bool fromDefault)
+    Q_INVOKABLE QVariantList mouseGetKeydefine(QVariant index, bool fromDefault) override
     {
         record(QStringLiteral("mouseGetKeydefine"), {index, fromDefault});
         const QString key = QStringLiteral("mouseKeyMatrix/") + index.toString();
         return plainList((fromDefault ? defaults : profile).value(key));
     }
-    Q_INVOKABLE QStringList getLangStrings(QString typeStr, QString langCode)
+    Q_INVOKABLE QStringList getLangStrings(QString typeStr, QString langCode) override
     {
         record(QStringLiteral("getLangStrings"), {typeStr, langCode});
         if (langs.contains(typeStr))
             return langs.value(typeStr).toStringList();
         return {typeStr + QLatin1Char(':') + langCode};
     }
-    Q_INVOKABLE QVariantList getNameList(QVariant type)
+    Q_INVOKABLE QVariantList getNameList(QVariant type) override
     {
         record(QStringLiteral("getNameList"), {type});
         return plainList(nameLists.value(type.toString()));
@@ -153,7 +156,7 @@ public:
         nameLists.insert(type.toString(), nameList);
         return true;
     }
-    Q_INVOKABLE QStringList loadMacroIni(QVariant name)
+    Q_INVOKABLE QStringList loadMacroIni(QVariant name) override
     {
         record(QStringLiteral("loadMacroIni"), {name});
         return macros.value(name.toString()).toStringList();
@@ -192,20 +195,20 @@ public:
     {
         record(QStringLiteral("saveMacroFile"), {macroFileName});
     }
-    Q_INVOKABLE QVariant mouseSendMacroData(QVariantList macroData, QVariant macroIndex)
+    Q_INVOKABLE QVariant mouseSendMacroData(QVariantList macroData, QVariant macroIndex) override
     {
         record(QStringLiteral("mouseSendMacroData"), {macroData, macroIndex});
         return true;
     }
-    Q_INVOKABLE QVariant mouseGetCurrentDPI() { return currentDPI; }
+    Q_INVOKABLE QVariant mouseGetCurrentDPI() override { return currentDPI; }
     Q_INVOKABLE QVariant mouseReadCurrentProfile()
     {
         record(QStringLiteral("mouseReadCurrentProfile"));
         return currentProfile;
     }
     Q_INVOKABLE void setEnabled(bool enabled) { enabledLog << enabled; }
-    Q_INVOKABLE void setCurrentProfile(int profile) { record(QStringLiteral("setCurrentProfile"), {profile}); }
-    Q_INVOKABLE void resetProfile(int profile) { record(QStringLiteral("resetProfile"), {profile}); }
+    Q_INVOKABLE void setCurrentProfile(int profile) override { record(QStringLiteral("setCurrentProfile"), {profile}); }
+    Q_INVOKABLE void resetProfile(int profile) override { record(QStringLiteral("resetProfile"), {profile}); }
     // What the import dialog answers: false as if the user cancelled.
     Q_INVOKABLE bool loadProfile(int profile)
     {
@@ -219,27 +222,27 @@ public:
     {
         record(QStringLiteral("mouseSetVerticalScrollLines"), {lines});
     }
-    Q_INVOKABLE void mouseSetReportRate(uchar rate) { record(QStringLiteral("mouseSetReportRate"), {rate}); }
-    Q_INVOKABLE void mouseSetCurrentDPI(uchar stage) { record(QStringLiteral("mouseSetCurrentDPI"), {stage}); }
-    Q_INVOKABLE void mouseResetKeyMatrix() { record(QStringLiteral("mouseResetKeyMatrix")); }
-    Q_INVOKABLE void mouseSwitchKeyMatrix(int indexNo) { record(QStringLiteral("mouseSwitchKeyMatrix"), {indexNo}); }
-    Q_INVOKABLE void mouseSetKeyMatrix(QVariantList src64, bool isSendData, QVariantList otherParam)
+    Q_INVOKABLE void mouseSetReportRate(uchar rate) override { record(QStringLiteral("mouseSetReportRate"), {rate}); }
+    Q_INVOKABLE void mouseSetCurrentDPI(uchar stage) override { record(QStringLiteral("mouseSetCurrentDPI"), {stage}); }
+    Q_INVOKABLE void mouseResetKeyMatrix() override { record(QStringLiteral("mouseResetKeyMatrix")); }
+    Q_INVOKABLE void mouseSwitchKeyMatrix(int indexNo) override { record(QStringLiteral("mouseSwitchKeyMatrix"), {indexNo}); }
+    Q_INVOKABLE void mouseSetKeyMatrix(QVariantList src64, bool isSendData, QVariantList otherParam) override
     {
         record(QStringLiteral("mouseSetKeyMatrix"), {src64, isSendData, otherParam});
     }
-    Q_INVOKABLE void mouseSetDpi(int dpiCount, QString sensorType, QVariantList dpiValueArray)
+    Q_INVOKABLE void mouseSetDpi(int dpiCount, QString sensorType, QVariantList dpiValueArray) override
     {
         record(QStringLiteral("mouseSetDpi"), {dpiCount, sensorType, dpiValueArray});
     }
-    Q_INVOKABLE void mouseSetRGBEffect(uchar effect, uchar option1, uchar option2)
+    Q_INVOKABLE void mouseSetRGBEffect(uchar effect, uchar option1, uchar option2) override
     {
         record(QStringLiteral("mouseSetRGBEffect"), {effect, option1, option2});
     }
-    Q_INVOKABLE void mouseSetRGBColor(uchar type, QVariantList src24)
+    Q_INVOKABLE void mouseSetRGBColor(uchar type, QVariantList src24) override
     {
         record(QStringLiteral("mouseSetRGBColor"), {type, src24});
     }
-    Q_INVOKABLE void mouseSetFixColor(QVariantList src3)
+    Q_INVOKABLE void mouseSetFixColor(QVariantList src3) override
     {
         record(QStringLiteral("mouseSetFixColor"), QVariantList{QVariant(src3)});   // one list argument
     }
@@ -337,12 +340,14 @@ class Setup : public QObject
     FakeView view;
     FakeLink link;
     FakeControler controler;
+    DeviceSession session{&view};
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("ui_View"), &view);
         engine->rootContext()->setContextProperty(QStringLiteral("hid"), &link);
         engine->rootContext()->setContextProperty(QStringLiteral("ui_Ctl"), &controler);
+        engine->rootContext()->setContextProperty(QStringLiteral("session"), &session);
     }
 };
 

@@ -1,0 +1,118 @@
+#include "DeviceSession.h"
+
+#include "Profile.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+Q_LOGGING_CATEGORY(lcSession, "quillon.session")
+
+DeviceSession::DeviceSession(SettingsBackend *backend, QObject *parent)
+    : QObject(parent), store(backend), current(new Profile(backend, this))
+{
+}
+
+DeviceSession::~DeviceSession() = default;
+
+void DeviceSession::setConnected(bool connected)
+{
+    if (connected == isConnected)
+        return;
+    isConnected = connected;
+    emit connectedChanged();
+}
+
+void DeviceSession::setFamily(Family family)
+{
+    if (family == deviceFamily)
+        return;
+    deviceFamily = family;
+    emit familyChanged();
+}
+
+DeviceSession::Family DeviceSession::familyOf(const QString &icType)
+{
+    // The configuration names the chip; every chip but the 560 speaks the 553 command set.
+    return icType == QLatin1String("560") ? Family::Family560 : Family::Family553;
+}
+
+void DeviceSession::setActiveProfile(int number)
+{
+    if (number == profileNumber)
+        return;
+    profileNumber = number;
+    emit activeProfileChanged();
+}
+
+void DeviceSession::setDpiStage(int value)
+{
+    if (value == stage)
+        return;
+    stage = value;
+    emit dpiStageChanged();
+}
+
+void DeviceSession::setLinkBusy(std::function<bool()> busy)
+{
+    linkBusy = std::move(busy);
+}
+
+bool DeviceSession::canRun() const
+{
+    return !running && !(linkBusy && linkBusy());
+}
+
+void DeviceSession::request(const char *name, std::function<void()> op)
+{
+    const bool wasBusy = busy();
+    waiting.push_back({name, std::move(op)});
+    if (!canRun() || waiting.size() > 1) {
+        // Asked for inside another operation (an accessibility action, a timer, a queued call
+        // reaching the page during a wait): it runs once that one has ended, never within it.
+        qCDebug(lcSession) << "waits:" << name << "behind" << (waiting.size() - 1) << "request(s)";
+        if (!wasBusy)
+            emit busyChanged();
+        scheduleNext();
+        return;
+    }
+    runNext();
+    Q_UNUSED(wasBusy);
+}
+
+void DeviceSession::runNext()
+{
+    if (waiting.empty() || !canRun())
+        return;
+    const bool wasBusy = busy();
+    Request next = std::move(waiting.front());
+    waiting.pop_front();
+    running = true;
+    if (!wasBusy)
+        emit busyChanged();
+    qCDebug(lcSession) << "runs:" << next.name;
+    next.op();
+    running = false;
+    if (!busy())
+        emit busyChanged();
+    else
+        scheduleNext();
+}
+
+// The next request runs from the event loop, after the stack that asked for it has unwound.
+void DeviceSession::scheduleNext()
+{
+    if (scheduled || waiting.empty())
+        return;
+    scheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        scheduled = false;
+        if (canRun())
+            runNext();
+        // Still held: linkIdle() or the running operation's end schedules it again.
+    }, Qt::QueuedConnection);
+}
+
+void DeviceSession::linkIdle()
+{
+    scheduleNext();
+}

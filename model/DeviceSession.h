@@ -1,0 +1,84 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <functional>
+
+#include "Profile.h"
+class SettingsBackend;
+
+// The mouse the program talks to, as every front end sees it: connected or not, its family,
+// the profile and DPI stage it is on, and whether an operation is sending. Operations that send
+// run one at a time: one asked for while another is sending, or while the link is inside a
+// command, waits and runs after it, in the order asked.
+class DeviceSession : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
+    Q_PROPERTY(Family family READ family NOTIFY familyChanged)
+    Q_PROPERTY(int activeProfile READ activeProfile NOTIFY activeProfileChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(int dpiStage READ dpiStage NOTIFY dpiStageChanged)
+    Q_PROPERTY(Profile *profile READ profile CONSTANT)
+public:
+    // The command set: 553 (scrambled) or 560 (in the clear); None before a mouse answered.
+    enum class Family { None, Family553, Family560 };
+    Q_ENUM(Family)
+
+    explicit DeviceSession(SettingsBackend *backend, QObject *parent = nullptr);
+    ~DeviceSession() override;
+
+    bool connected() const { return isConnected; }
+    Family family() const { return deviceFamily; }
+    int activeProfile() const { return profileNumber; }
+    // 1 ... 8 as the mouse reports it; 0 while unknown.
+    int dpiStage() const { return stage; }
+    bool busy() const { return running || !waiting.empty(); }
+    Profile *profile() const { return current; }
+    SettingsBackend *backend() const { return store; }
+
+    void setConnected(bool connected);
+    void setFamily(Family family);
+    static Family familyOf(const QString &icType);
+    void setActiveProfile(int number);
+    void setDpiStage(int stage);
+
+    // Whether the link is inside a command now (the shell hands in the link's own answer).
+    void setLinkBusy(std::function<bool()> linkBusy);
+
+    // Runs op now when nothing is sending, otherwise after what is (name: for the trace).
+    void request(const char *name, std::function<void()> op);
+    int waitingRequests() const { return int(waiting.size()); }
+
+public slots:
+    // The link finished its command: a request that waited for it runs now.
+    void linkIdle();
+
+signals:
+    void connectedChanged();
+    void familyChanged();
+    void activeProfileChanged();
+    void busyChanged();
+    void dpiStageChanged();
+
+private:
+    struct Request
+    {
+        const char *name;
+        std::function<void()> op;
+    };
+    bool canRun() const;
+    void runNext();
+    void scheduleNext();
+
+    SettingsBackend *store;
+    Profile *current;
+    std::function<bool()> linkBusy;
+    std::deque<Request> waiting;
+    bool running = false;
+    bool scheduled = false;
+    bool isConnected = false;
+    Family deviceFamily = Family::None;
+    int profileNumber = 0;
+    int stage = 0;
+};

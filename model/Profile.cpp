@@ -1,0 +1,3 @@
+#include "Profile.h"
+
+Profile::Profile(SettingsBackend *backend, QObject *parent) : QObject(parent), store(backend) {}
