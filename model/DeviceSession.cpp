@@ -64,38 +64,39 @@ bool DeviceSession::canRun() const
 
 void DeviceSession::request(const char *name, std::function<void()> op)
 {
-    const bool wasBusy = busy();
     waiting.push_back({name, std::move(op)});
     if (!canRun() || waiting.size() > 1) {
         // Asked for inside another operation (an accessibility action, a timer, a queued call
         // reaching the page during a wait): it runs once that one has ended, never within it.
-        qCDebug(lcSession) << "waits:" << name << "behind" << (waiting.size() - 1) << "request(s)";
-        if (!wasBusy)
-            emit busyChanged();
+        qCDebug(lcSession) << "waits:" << name << "with" << (waiting.size() - 1) << "waiting before it";
+        noteBusy();
         scheduleNext();
         return;
     }
     runNext();
-    Q_UNUSED(wasBusy);
 }
 
 void DeviceSession::runNext()
 {
     if (waiting.empty() || !canRun())
         return;
-    const bool wasBusy = busy();
     Request next = std::move(waiting.front());
     waiting.pop_front();
     running = true;
-    if (!wasBusy)
-        emit busyChanged();
+    noteBusy();
     qCDebug(lcSession) << "runs:" << next.name;
     next.op();
     running = false;
-    if (!busy())
-        emit busyChanged();
-    else
-        scheduleNext();
+    noteBusy();
+    scheduleNext();
+}
+
+void DeviceSession::noteBusy()
+{
+    if (busy() == shownBusy)
+        return;
+    shownBusy = busy();
+    emit busyChanged();
 }
 
 // The next request runs from the event loop, after the stack that asked for it has unwound.

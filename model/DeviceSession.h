@@ -70,6 +70,7 @@ private:
     bool canRun() const;
     void runNext();
     void scheduleNext();
+    void noteBusy();
 
     SettingsBackend *store;
     Profile *current;
@@ -77,6 +78,7 @@ private:
     std::deque<Request> waiting;
     bool running = false;
     bool scheduled = false;
+    bool shownBusy = false;
     bool isConnected = false;
     Family deviceFamily = Family::None;
     int profileNumber = 0;

@@ -1,0 +1,91 @@
+#include "DeviceSession.h"
+#include "RecordingBackend.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The session's operations run one at a time: what is asked for inside a running operation (as
+// an accessibility action or a queued call does during the link's waits) or while the link is
+// inside a command runs after it, in the order asked, and never inside it.
+class TestDeviceSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runsAtOnceWhenIdle()
+    {
+        RecordingBackend backend;
+        DeviceSession session(&backend);
+        QStringList log;
+        QSignalSpy busy(&session, &DeviceSession::busyChanged);
+        session.request("a", [&] {
+            log << "a";
+            QVERIFY(session.busy());
+        });
+        QCOMPARE(log, QStringList{"a"});
+        QVERIFY(!session.busy());
+        QCOMPARE(busy.count(), 2);
+    }
+
+    // Requests made while one runs: none starts inside it, all run afterwards in arrival order,
+    // each one whole before the next.
+    void nestedRequestsWaitAndRunInOrder()
+    {
+        RecordingBackend backend;
+        DeviceSession session(&backend);
+        QStringList log;
+        session.request("outer", [&] {
+            log << "outer begins";
+            session.request("second", [&] {
+                log << "second begins";
+                session.request("fourth", [&] { log << "fourth"; });
+                log << "second ends";
+            });
+            session.request("third", [&] { log << "third"; });
+            log << "outer ends";
+        });
+        QCOMPARE(log, (QStringList{"outer begins", "outer ends"}));
+        QVERIFY(session.busy());
+        QCOMPARE(session.waitingRequests(), 2);
+        QTRY_VERIFY(!session.busy());
+        QCOMPARE(log, (QStringList{"outer begins", "outer ends", "second begins", "second ends", "third", "fourth"}));
+    }
+
+    // The link inside a command (a page's own send, or one of the link's waits) holds every
+    // request until it says it is idle.
+    void linkBusyHoldsRequestsUntilIdle()
+    {
+        RecordingBackend backend;
+        DeviceSession session(&backend);
+        bool linkBusy = true;
+        session.setLinkBusy([&] { return linkBusy; });
+        QStringList log;
+        session.request("a", [&] { log << "a"; });
+        session.request("b", [&] { log << "b"; });
+        QCoreApplication::processEvents();
+        QVERIFY(log.isEmpty());
+        QVERIFY(session.busy());
+        linkBusy = false;
+        session.linkIdle();
+        QTRY_COMPARE(log, (QStringList{"a", "b"}));
+        QVERIFY(!session.busy());
+    }
+
+    void familyFromTheChip_data()
+    {
+        QTest::addColumn<QString>("icType");
+        QTest::addColumn<DeviceSession::Family>("family");
+        QTest::newRow("560") << "560" << DeviceSession::Family::Family560;
+        QTest::newRow("553") << "553" << DeviceSession::Family::Family553;
+        QTest::newRow("other chip") << "55328" << DeviceSession::Family::Family553;
+        QTest::newRow("empty") << "" << DeviceSession::Family::Family553;
+    }
+    void familyFromTheChip()
+    {
+        QFETCH(QString, icType);
+        QFETCH(DeviceSession::Family, family);
+        QCOMPARE(DeviceSession::familyOf(icType), family);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceSession)
+#include "tst_device_session.moc"
