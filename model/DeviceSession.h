@@ -41,7 +41,6 @@ public:
     void setFamily(Family family);
     static Family familyOf(const QString &icType);
     void setActiveProfile(int number);
-    void setDpiStage(int stage);
 
     // Whether the link is inside a command now (the shell hands in the link's own answer).
     void setLinkBusy(std::function<bool()> linkBusy);
@@ -51,6 +50,8 @@ public:
     int waitingRequests() const { return int(waiting.size()); }
 
 public slots:
+    // The stage the mouse reports (1 ... 8; 0: unknown).
+    void setDpiStage(int stage);
     // The link finished its command: a request that waited for it runs now.
     void linkIdle();
 
