@@ -1,4 +1,5 @@
 #pragma once
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <deque>
@@ -48,6 +49,9 @@ public:
     // Runs op now when nothing is sending, otherwise after what is (name: for the trace).
     void request(const char *name, std::function<void()> op);
     int waitingRequests() const { return int(waiting.size()); }
+    // The page's operations go through the same line: fn (a script function) runs now, or after
+    // what is sending.
+    Q_INVOKABLE void run(const QString &name, QJSValue fn);
 
 public slots:
     // The stage the mouse reports (1 ... 8; 0: unknown).

@@ -1,6 +1,7 @@
 #include "DBusService.h"
 
 #include "AutoProfiles.h"
+#include "DeviceSession.h"
 
 #include "Widget.h"
 #include "myQQuickView.h"
@@ -589,7 +590,9 @@ void DBusService::shutDown()
 bool DBusService::pageBusy() const
 {
     QObject *root = pageRoot();
-    return running || !pageReady() || !window->hid.hidIdle || (root && root->property("busy").toBool());
+    const DeviceSession *session = window->session();
+    return running || !pageReady() || window->hid.busy() || (session && session->busy())
+           || (root && root->property("busy").toBool());
 }
 
 QString DBusService::refusal(const Call &call, QString *text) const

@@ -357,17 +357,21 @@ Item {
         helpMenu.closeMenu()
     }
 
-    // The actions across panels; pageActions.js holds each one's steps. A profile change: the
-    // pages show the other profile and the mouse gets all of it.
+    // The actions across panels; pageActions.js holds each one's steps. Each runs through the
+    // session, one at a time: asked for while another sends, it runs after it. A profile change:
+    // the pages show the other profile and the mouse gets all of it.
     function changeProfile(number) {
-        if (number !== currentProfileNo)
-            console.debug(lcUi, "changeProfile", number)
-        Actions.changeProfile(root, ui_View, number)
+        session.run("changeProfile", function () {
+            if (number !== root.currentProfileNo)
+                console.debug(lcUi, "changeProfile", number)
+            Actions.changeProfile(root, ui_View, number)
+        })
     }
-    function sendProfile() { Actions.sendProfile(root, ui_View) }
-    function profileReplaced(number) { Actions.profileReplaced(root, ui_View, number) }
-    function saveAll() { Actions.saveAll(root) }
-    function factoryReset() { Actions.factoryReset(root, ui_View) }
+    function profileReplaced(number) {
+        session.run("profileReplaced", function () { Actions.profileReplaced(root, ui_View, number) })
+    }
+    function saveAll() { session.run("saveAll", function () { Actions.saveAll(root) }) }
+    function factoryReset() { session.run("factoryReset", function () { Actions.factoryReset(root, ui_View) }) }
 
     // Dialogs open centred over the dark mask.
     function showDialog(dialog) {
@@ -415,9 +419,13 @@ Item {
 
     function keysWithMacro(name) { return Actions.keysWithMacro(root, ui_View, name) }
     function slotsWithMacro(name) { return Actions.slotsWithMacro(root, ui_View, name) }
-    function macroDeleted(name) { Actions.macroDeleted(root, ui_View, name) }
+    function macroDeleted(name) {
+        session.run("macroDeleted", function () { Actions.macroDeleted(root, ui_View, name) })
+    }
     function macroRenamed(oldName, newName) { Actions.macroRenamed(root, ui_View, oldName, newName) }
-    function macroChanged(name) { Actions.macroChanged(root, ui_View, name) }
+    function macroChanged(name) {
+        session.run("macroChanged", function () { Actions.macroChanged(root, ui_View, name) })
+    }
 
     onVisibleChanged: console.debug(lcUi, "root visible", visible)
 
