@@ -9,7 +9,8 @@
 Q_LOGGING_CATEGORY(lcSession, "quillon.session")
 
 DeviceSession::DeviceSession(SettingsBackend *backend, QObject *parent)
-    : QObject(parent), store(backend), current(new Profile(backend, this))
+    : QObject(parent), store(backend), current(new Profile(backend, this)),
+      named(new ProfileList(backend, this))
 {
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Profile.h"
+#include "ProfileList.h"
 class SettingsBackend;
 
 // The mouse the program talks to, as every front end sees it: connected or not, its family,
@@ -21,6 +22,7 @@ class DeviceSession : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(int dpiStage READ dpiStage NOTIFY dpiStageChanged)
     Q_PROPERTY(Profile *profile READ profile CONSTANT)
+    Q_PROPERTY(ProfileList *profiles READ profiles CONSTANT)
 public:
     // The command set: 553 (scrambled) or 560 (in the clear); None before a mouse answered.
     enum class Family { None, Family553, Family560 };
@@ -36,12 +38,13 @@ public:
     int dpiStage() const { return stage; }
     bool busy() const { return running || !waiting.empty(); }
     Profile *profile() const { return current; }
+    // The named profiles (rows of the profile list and the title bar's drop-down).
+    ProfileList *profiles() const { return named; }
     SettingsBackend *backend() const { return store; }
 
     void setConnected(bool connected);
     void setFamily(Family family);
     static Family familyOf(const QString &icType);
-    void setActiveProfile(int number);
 
     // Whether the link is inside a command now (the shell hands in the link's own answer).
     void setLinkBusy(std::function<bool()> linkBusy);
@@ -54,6 +57,8 @@ public:
     Q_INVOKABLE void run(const QString &name, QJSValue fn);
 
 public slots:
+    // The profile the window shows and the mouse holds (0 ... 5).
+    void setActiveProfile(int number);
     // The stage the mouse reports (1 ... 8; 0: unknown).
     void setDpiStage(int stage);
     // The link finished its command: a request that waited for it runs now.
@@ -79,6 +84,7 @@ private:
 
     SettingsBackend *store;
     Profile *current;
+    ProfileList *named;
     std::function<bool()> linkBusy;
     std::deque<Request> waiting;
     bool running = false;

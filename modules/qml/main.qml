@@ -27,8 +27,8 @@ Item {
         "Reset factory setting", "Cancel", "OK", "System setting", "Save", "", "", "", ""]
     property int skin_No: 1
 
-    // Profile the pages show and edit (0 ... 5), persisted as mouse/profileNo.
-    property int currentProfileNo: 0
+    // Profile the pages show and edit (0 ... 5), persisted as mouse/profileNo; the session's.
+    readonly property int currentProfileNo: session.activeProfile
     // Current DPI stage, 0-based, as the mouse reports it (shown by the DPI panel).
     property alias currentDPIStage: dpiSettingMain.currentDPI
 
@@ -239,7 +239,7 @@ Item {
 
             readTexts()
             profileMain.init()
-            currentProfileNo = toInt(ui_View.getGlobalData("mouse/profileNo"), 0, 5, 0)
+            session.setActiveProfile(toInt(ui_View.getGlobalData("mouse/profileNo"), 0, 5, 0))
             ui_View.setCurrentProfile(currentProfileNo)
             // Read from the current profile, like every panel below.
             reportRateMain.init(false)
@@ -364,7 +364,7 @@ Item {
         session.run("changeProfile", function () {
             if (number !== root.currentProfileNo)
                 console.debug(lcUi, "changeProfile", number)
-            Actions.changeProfile(root, ui_View, number)
+            Actions.changeProfile(root, ui_View, session, number)
         })
     }
     function profileReplaced(number) {
@@ -625,8 +625,10 @@ Item {
             // The list always shows the row of the current profile: a pick makes the picked row
             // current for a moment (which replaces this binding); the binding is restored once
             // the pick is handled, whether the profile changed or not.
+            // Read again whenever the rows change (revision counts the changes).
             function shownRow() {
-                return Math.max(0, profileMain.rowOfProfile(root.currentProfileNo))
+                var rows = profileMain.profileDataModel0
+                return rows.revision >= 0 ? Math.max(0, rows.rowOfProfile(root.currentProfileNo)) : 0
             }
             // The list reports a choice from its closing animation; the profile change runs
             // after that animation step, so the page's animations and timers go on during it.
