@@ -268,8 +268,6 @@ Item {
             dialogs[name] = ui_View.getLangStrings(name, language)
         dialogLang = dialogs
         _KeyCodeString.keyCodeStr = ui_View.getLangStrings("keyCode", language)
-        // Asking for "other" also sets the texts of the DPI-switch notices.
-        ui_View.getLangStrings("other", language)
     }
 
     // A stage number 1 ... 8 from the mouse as a 0-based index; anything else keeps the old one.
