@@ -254,7 +254,26 @@ private slots:
         QFETCH(int, placeOfColor);
         QCOMPARE(LightSettings::colorAt(place, 200), color);
         QCOMPARE(LightSettings::placeOf(color, 200), placeOfColor);
-        QCOMPARE(LightSettings::placeOf(QStringLiteral("#808080"), 200), 0);
+    }
+    // Each stretch of the circle, and colours off it (left end).
+    void placeOfAColour_data()
+    {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<int>("place");
+        QTest::newRow("red, green rising") << "#ff4000" << 8;
+        QTest::newRow("green, red falling") << "#40ff00" << 57;
+        QTest::newRow("green, blue rising") << "#00ff40" << 74;
+        QTest::newRow("blue, green falling") << "#0040ff" << 123;
+        QTest::newRow("blue, red rising") << "#4000ff" << 140;
+        QTest::newRow("red, blue falling") << "#ff0040" << 189;
+        QTest::newRow("grey") << "#808080" << 0;
+        QTest::newRow("dark") << "#0a0b0c" << 0;
+    }
+    void placeOfAColour()
+    {
+        QFETCH(QString, color);
+        QFETCH(int, place);
+        QCOMPARE(LightSettings::placeOf(color, 200), place);
     }
 };
 
