@@ -445,6 +445,26 @@ Item {
             compare(ui_View.callsOf("mouseSetRGBColor"), ["mouseSetRGBColor 1 " + JSON.stringify(colors)])
         }
 
+        // The page's Save and a profile change see the panel's edits; Save stores and sends them
+        // once, and clearing the page's flag cannot hide an edit.
+        function test_pageSavesTheEdits() {
+            var panel = makePanel({ colorful: true }, lightValue(0, 0, 4))
+            var p = panel.parent.parent
+            verify(!p.unsaved)
+            panel.lightModel.choose(5)
+            verify(panel.isSave)
+            verify(p.unsaved)
+            panel.isSave = false
+            verify(panel.isSave)
+            ui_View.calls = []
+            mouseClick(findChild(p, "mainSaveButton"))
+            compare(ui_View.callsOf("mouseSetRGBEffect"), ["mouseSetRGBEffect 5 0 4"])
+            compare(ui_View.callsOf("setDataList mouse/lightValue"), ["setDataList mouse/lightValue [5,0,4]"])
+            verify(!lighting.needsSave)
+            verify(!panel.isSave)
+            verify(!p.unsaved)
+        }
+
         function test_initWithSendingStoresAndSendsEverything() {
             var panel = makePanel({ colorful: true, is571: true }, lightValue(5, 2, 3))
             ui_View.calls = []
