@@ -398,7 +398,6 @@ void LightSettings::load(bool send)
     readModel();
     read(false);
     setUnsaved(false);
-    emit loaded();
     if (send)
         save(true);
 }
@@ -413,7 +412,6 @@ void LightSettings::defaults()
     readModel();
     read(true);
     setUnsaved(differsFromProfile());
-    emit loaded();
 }
 
 LightSettings::Stored LightSettings::storedForm() const

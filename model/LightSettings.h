@@ -121,8 +121,6 @@ signals:
     // Colour index was set or selected other than by a handle: a view puts its handle at the
     // colour's place and shows its numbers.
     void colorShown(int index);
-    // The values were read again: a view shows them afresh.
-    void loaded();
 
 private:
     struct Stored

@@ -501,6 +501,9 @@ Item {
             var bright = item(panel, "brightnessRowSlider")
             compare(item(panel, "speedRowReadout").text, "25%")
             compare(item(panel, "brightnessRowReadout").text, "75%")
+            // The knobs sit on the loaded values.
+            compare([speed.segmentValue, bright.segmentValue], [1, 3])
+            compare([speed.knobX, bright.knobX], [speed.boundary(1), bright.boundary(3)])
             compare(speed.Accessible.name, "Speed")
             compare(bright.Accessible.name, "Brightness")
             compare(bright.Accessible.description, "75%")

@@ -102,7 +102,6 @@ Rectangle {
         function onBrightnessChanged() {
             brightnessRow.slider.setIndexValue(lightControl.lighting.brightness, false)
         }
-        function onLoaded() { lightControl.showValues() }
         function onColorShown(index) {
             lightControl.placeHandle(index)
             colorArea.showRgb(lightControl.lighting.rgb(index))
