@@ -489,11 +489,9 @@ void LightSettings::setRgb(const QVariant &red, const QVariant &green, const QVa
     editDone();
 }
 
-QString LightSettings::pickHue(int place, int barWidth)
+void LightSettings::pickHue(int place, int barWidth)
 {
-    const QString color = colorAt(place, barWidth);
-    setColor(selectedIndex, color);
-    return color;
+    setColor(selectedIndex, colorAt(place, barWidth));
 }
 
 void LightSettings::editDone()

@@ -91,7 +91,7 @@ public:
     Q_INVOKABLE void setRgb(const QVariant &red, const QVariant &green, const QVariant &blue);
     // A handle dragged to place on a hue bar barWidth wide: the selected colour becomes the hue
     // there. The drag is complete with editDone().
-    Q_INVOKABLE QString pickHue(int place, int barWidth);
+    Q_INVOKABLE void pickHue(int place, int barWidth);
     Q_INVOKABLE void editDone();
 
     // R, G, B of colour index; the place of its hue on a bar barWidth wide (colours off the

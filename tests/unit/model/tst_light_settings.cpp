@@ -192,7 +192,7 @@ private slots:
                                      << QList<int>{2, 0, 4} << QStringList{"#ff0000", "#00ff00", "#ff0000"};
         QTest::newRow("text as a script reads it") << QVariantList{" 3 ", "0x2", "1e0"}
                                                    << QVariantList{"16.9", "  ", true, "0b1", "Infinity", "7"}
-                                                   << QVariantList{"12abc", 1, 2}
+                                                   << QVariantList{"1e999", 1, 2}
                                                    << QList<int>{3, 2, 1}
                                                    << QStringList{"#ff0000", "#00ff00", "#ff0000"};
     }
