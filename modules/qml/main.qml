@@ -556,9 +556,6 @@ Item {
         LightControl {
             id: lightControlMain
             objectName: "lightControlMain"
-            isColorful: root.isColorful
-            is55328: root.is55328
-            is571: root.is571
             dpiCount: dpiSettingMain.dpiCount
         }
     }
