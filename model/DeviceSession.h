@@ -55,6 +55,10 @@ public:
     // The page's operations go through the same line: fn (a script function) runs now, or after
     // what is sending.
     Q_INVOKABLE void run(const QString &name, QJSValue fn);
+    // Another profile for the window and the mouse, asked by a front end other than the window
+    // (D-Bus, the automatic profiles); the window makes the change, whole, before this returns
+    // when nothing else is sending.
+    void changeProfile(int number) { emit profileChangeRequested(number); }
 
 public slots:
     // The profile the window shows and the mouse holds (0 ... 5).
@@ -70,6 +74,7 @@ signals:
     void activeProfileChanged();
     void busyChanged();
     void dpiStageChanged();
+    void profileChangeRequested(int number);
 
 private:
     struct Request

@@ -2,6 +2,7 @@
 
 #include "AutoProfiles.h"
 #include "DeviceSession.h"
+#include "LightSettings.h"
 
 #include "Widget.h"
 #include "myQQuickView.h"
@@ -258,16 +259,13 @@ int DBusService::reportRate() const
 
 QString DBusService::lightingEffect() const
 {
-    QObject *light = page("lightControlMain");
-    if (!light || !pageReady())
+    const DeviceSession *session = window ? window->session() : nullptr;
+    if (!session || !pageReady())
         return {};
-    QObject *list = light->property("lightModel").value<QObject *>();
-    auto *model = list ? qobject_cast<QAbstractItemModel *>(list->property("mdItems").value<QObject *>())
-                       : nullptr;
-    const int effect = light->property("effect").toInt();
-    if (!model || effect < 0 || effect >= model->rowCount())
-        return {};
-    return model->data(model->index(effect, 0), model->roleNames().key("textValue", -1)).toString();
+    const LightSettings *light = session->profile()->lighting();
+    const QStringList names = light->effectNames();
+    const int effect = light->effect();
+    return effect >= 0 && effect < names.size() ? names[effect] : QString();
 }
 
 // ---- automatic profiles ----
@@ -449,7 +447,7 @@ void DBusService::runAutoProfile()
     running = true;
     autoRunning = true;
     const quint64 failedBefore = window->hid.failedCommands();
-    callPage(pageRoot(), "changeProfile", {request.profile});
+    window->session()->changeProfile(request.profile);
     autoRunning = false;
     running = false;
     scheduleRefresh();
@@ -674,7 +672,7 @@ void DBusService::perform(const Call &call)
     switch (call.kind) {
     case Kind::Profile:
         // The title bar's and the profile dialog's path; the same profile again does nothing.
-        callPage(root, "changeProfile", {call.value});
+        window->session()->changeProfile(call.value);
         break;
     case Kind::ReportRate: {
         QObject *rate = page("reportRateMain");
@@ -728,10 +726,10 @@ void DBusService::watchPage()
     watchSignal(dpi, "dpiValueArrayChanged()");
     watchSignal(dpi, "currentDpiCountChanged()");
     watchSignal(page("reportRateMain"), "currentIndexChanged()");
-    QObject *light = page("lightControlMain");
-    watchSignal(light, "effectChanged()");
     if (DeviceSession *session = window ? window->session() : nullptr) {
         connect(session, &DeviceSession::activeProfileChanged, this, &DBusService::scheduleRefresh);
+        connect(session->profile()->lighting(), &LightSettings::effectChanged, this, &DBusService::scheduleRefresh);
+        connect(session->profile()->lighting(), &LightSettings::effectNamesChanged, this, &DBusService::scheduleRefresh);
         QAbstractItemModel *profiles = session->profiles();
         connect(profiles, &QAbstractItemModel::dataChanged, this, &DBusService::scheduleRefresh);
         connect(profiles, &QAbstractItemModel::rowsInserted, this, &DBusService::scheduleRefresh);

@@ -371,6 +371,12 @@ Item {
     function saveAll() { session.run("saveAll", function () { Actions.saveAll(root) }) }
     function factoryReset() { session.run("factoryReset", function () { Actions.factoryReset(root, ui_View) }) }
 
+    // A change asked for through the session (D-Bus, the automatic profiles).
+    Connections {
+        target: session
+        function onProfileChangeRequested(number) { root.changeProfile(number) }
+    }
+
     // Dialogs open centred over the dark mask.
     function showDialog(dialog) {
         mainFocus()
