@@ -1,3 +1,11 @@
 #include "Profile.h"
 
-Profile::Profile(SettingsBackend *backend, QObject *parent) : QObject(parent), store(backend) {}
+#include "DeviceSession.h"
+
+// The session makes its profile while it is itself being made; its type is already known then.
+Profile::Profile(SettingsBackend *backend, QObject *parent)
+    : QObject(parent), store(backend),
+      dpiStages(new DpiStages(backend, qobject_cast<DeviceSession *>(parent), this)),
+      rate(new ReportRate(backend, this))
+{
+}

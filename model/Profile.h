@@ -1,6 +1,9 @@
 #pragma once
 #include <QObject>
 
+#include "DpiStages.h"
+#include "ReportRate.h"
+
 class SettingsBackend;
 
 // The current profile as the window edits it: one model per panel, each reading the profile
@@ -8,11 +11,18 @@ class SettingsBackend;
 class Profile : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(DpiStages *dpi READ dpi CONSTANT)
+    Q_PROPERTY(ReportRate *reportRate READ reportRate CONSTANT)
 public:
+    // parent: the session whose mouse the profile is on (it keeps the mouse's DPI stage).
     explicit Profile(SettingsBackend *backend, QObject *parent = nullptr);
 
     SettingsBackend *backend() const { return store; }
+    DpiStages *dpi() const { return dpiStages; }
+    ReportRate *reportRate() const { return rate; }
 
 private:
     SettingsBackend *store;
+    DpiStages *dpiStages;
+    ReportRate *rate;
 };
