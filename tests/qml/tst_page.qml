@@ -130,6 +130,7 @@ Item {
             })
             compare(seen, order)
             compare(p.currentDPIStage, 1)
+            compare(session.dpiStage, 2)     // what the DPI panel and D-Bus show
         }
 
         function test_resetCancelChangesNothing() {
