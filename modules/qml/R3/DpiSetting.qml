@@ -50,6 +50,7 @@ Rectangle {
         return (dpiSettingLang && i < dpiSettingLang.length) ? String(dpiSettingLang[i]) : fallback
     }
 
+    // What the page's actions and start-up call by name.
     function init(isSendData, isRecovery) {
         if (isRecovery)
             stagesModel.defaults()
@@ -58,8 +59,6 @@ Rectangle {
     }
     function saveData(isSendData) { stagesModel.save(isSendData) }
     function keepStageActive() { stagesModel.keepStageActive() }
-    function chooseStages(n) { stagesModel.setStageCount(n) }
-    function recover() { stagesModel.defaults() }
 
     function closeMenu() {
         stageList.closeMenu()
@@ -96,7 +95,7 @@ Rectangle {
         width: 48
         mdItems: stageModel
         accessibleName: dpiSetting.lang(1, "DPI stages")
-        onValueChange: function (index) { dpiSetting.chooseStages(index + 1) }
+        onValueChange: function (index) { dpiSetting.stagesModel.setStageCount(index + 1) }
     }
 
     IconButton {
@@ -108,7 +107,7 @@ Rectangle {
         hover: Theme.imageUrl("dpiSetting", "resetHover.png")
         hint: dpiSetting.lang(2, "")
         Accessible.name: "Reset"
-        onClicked: dpiSetting.recover()
+        onClicked: dpiSetting.stagesModel.defaults()
     }
 
     // Sliders of the active stages, centred; the hidden stages keep their values.
