@@ -2,6 +2,8 @@
 #include <QObject>
 
 #include "LightSettings.h"
+#include "DpiStages.h"
+#include "ReportRate.h"
 
 class SettingsBackend;
 
@@ -11,13 +13,20 @@ class Profile : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(LightSettings *lighting READ lighting CONSTANT)
+    Q_PROPERTY(DpiStages *dpi READ dpi CONSTANT)
+    Q_PROPERTY(ReportRate *reportRate READ reportRate CONSTANT)
 public:
+    // parent: the session whose mouse the profile is on (it keeps the mouse's DPI stage).
     explicit Profile(SettingsBackend *backend, QObject *parent = nullptr);
 
     SettingsBackend *backend() const { return store; }
     LightSettings *lighting() const { return lightingModel; }
+    DpiStages *dpi() const { return dpiStages; }
+    ReportRate *reportRate() const { return rate; }
 
 private:
     SettingsBackend *store;
     LightSettings *lightingModel;
+    DpiStages *dpiStages;
+    ReportRate *rate;
 };

@@ -29,8 +29,15 @@ Item {
 
     // Profile the pages show and edit (0 ... 5), persisted as mouse/profileNo; the session's.
     readonly property int currentProfileNo: session.activeProfile
-    // Current DPI stage, 0-based, as the mouse reports it (shown by the DPI panel).
-    property alias currentDPIStage: dpiSettingMain.currentDPI
+    // Current DPI stage, 0-based, as the mouse reports it: the session's (which counts from 1).
+    // A write here goes to the session.
+    property int currentDPIStage
+    Binding {
+        target: root
+        property: "currentDPIStage"
+        value: dpiSettingMain.currentDPI
+    }
+    onCurrentDPIStageChanged: session.setDpiStage(currentDPIStage + 1)
 
     // Look shared by every page (Theme.qml holds it; these names stay for the pages' callers).
     property color colorGray0: Theme.colorGray0
@@ -252,7 +259,7 @@ Item {
         } else {
             stage = ui_View.mouseGetCurrentDPI()
         }
-        currentDPIStage = stageIndex(stage, currentDPIStage)
+        showStage(stage)
         dpiSettingMain.keepStageActive()
     }
 
@@ -270,10 +277,11 @@ Item {
         _KeyCodeString.keyCodeStr = ui_View.getLangStrings("keyCode", language)
     }
 
-    // A stage number 1 ... 8 from the mouse as a 0-based index; anything else keeps the old one.
-    function stageIndex(stage, fallback) {
+    // A stage number 1 ... 8 from the mouse becomes the session's; anything else keeps the old one.
+    function showStage(stage) {
         var n = Number(stage)
-        return (Number.isInteger(n) && n >= 1 && n <= 8) ? n - 1 : fallback
+        if (Number.isInteger(n) && n >= 1 && n <= 8)
+            session.setDpiStage(n)
     }
 
     function run() {
@@ -334,8 +342,7 @@ Item {
 
     function setCurrentDPI(dpiValue) {
         console.debug(lcUi, "setCurrentDPI", dpiValue)
-        if (dpiValue != 0)
-            currentDPIStage = stageIndex(dpiValue, currentDPIStage)
+        showStage(dpiValue)
     }
 
     function detectKeyboard(isDown, usbCode) {

@@ -1,8 +1,8 @@
 import QtQuick
 import QtTest
-import "qrc:/modules/qml/R3/dpiRules.js" as DpiRules
 
-// The DPI panel, driven through the real main page.
+// The DPI panel, driven through the real main page, showing and editing the profile's DPI stages
+// (session.profile.dpi).
 Item {
     id: top
     width: 1024
@@ -14,9 +14,13 @@ Item {
         when: windowShown
 
         property Component page: Qt.createComponent("qrc:/modules/qml/main.qml")
+        readonly property var dpi: session.profile.dpi
 
         function init() {
             ui_View.reset()
+            // The session outlives the pages: each case starts from a program's first state.
+            session.setDpiStage(0)
+            dpi.load(false)
             // Script errors in the panel (bad values reaching bindings or functions) fail the test.
             failOnWarning(/DpiSetting\.qml.*(Error|Unable|undefined|NaN)/)
         }
@@ -63,7 +67,7 @@ Item {
             compare(label(panel, 1), data.shown)
             compare(stage(panel, 1).position, data.pos)
             compare(slider(panel, 1).knobX, data.pos)
-            verify(!panel.isSave)
+            verify(!dpi.needsSave)
         }
 
         // Unsaved is what differs from the profile: a count chosen and chosen back, or the
@@ -72,24 +76,15 @@ Item {
             var values = [500, 1000, 1500, 2000, 3000, 4000, 5000, 6000]
             var panel = makePanel({}, { "mouse/dpiCount": "8", "mouse/currentDpiCount": "4", "mouse/dpiValueArray": values },
                                   { "mouse/dpiValueArray": values })
-            panel.chooseStages(4)
+            var list = findChild(panel, "stageList")
+            list.choose(3)
             verify(!panel.isSave)
-            panel.chooseStages(6)
+            list.choose(5)
             verify(panel.isSave)
-            panel.chooseStages(4)
+            list.choose(3)
             verify(!panel.isSave)
             findChild(panel, "resetButton").Accessible.pressAction()
             verify(!panel.isSave)
-        }
-
-        // Every value on the DPI step reads back unchanged (where a knob step is finer than it).
-        function test_everyStepReadsBack() {
-            var ranges = [[200, 6000, 50], [100, 12000, 100], [400, 26000, 200], [100, 8000, 100]]
-            for (var r = 0; r < ranges.length; ++r) {
-                var lo = ranges[r][0], hi = ranges[r][1], base = ranges[r][2]
-                for (var v = lo; v <= hi; v += base)
-                    compare(DpiRules.posToDpi(DpiRules.dpiToPos(v, lo, hi), lo, hi, base), v, lo + "-" + hi)
-            }
         }
 
         // Knob positions as a drag (or assistive technology) leaves them.
@@ -107,7 +102,9 @@ Item {
             s.value = data.pos
             compare(label(panel, 2), data.shown)
             compare(s.Accessible.description, data.shown)
-            compare(panel.dpiValueArray[1], Number(data.shown))
+            compare(dpi.values[1], Number(data.shown))
+            compare(dpi.positions[1], data.pos)
+            verify(dpi.needsSave)
             verify(panel.isSave)
         }
 
@@ -157,14 +154,14 @@ Item {
             compare(findChild(panel, "stageList").currentSelect, 2)
             compare(ui_View.callsOf("setData"), [])    // loading stores nothing
 
-            panel.saveData(true)
+            dpi.save(true)
             compare(ui_View.callsOf("setData"), [
                 "setDataList mouse/dpiValueArray [400,800,1200,1600,2400,3200,4000,4800]",
                 "setData mouse/currentDpiCount 3"])
             compare(ui_View.callsOf("mouseSetDpi"),
                     ["mouseSetDpi 3 3389 [400,800,1200,1600,2400,3200,4000,4800]"])
             ui_View.calls = []
-            panel.saveData(false)
+            dpi.save(false)
             compare(ui_View.callsOf("mouseSetDpi"), [])
             compare(ui_View.callsOf("setData").length, 2)
         }
@@ -173,10 +170,10 @@ Item {
             var panel = makePanel({}, { "mouse/currentDpiCount": "2",
                                         "mouse/dpiValueArray": [800, 1600, 2400, 3200, 4000, 4800, 5600, 6000] })
             ui_View.calls = []
-            panel.init(true, false)
+            dpi.load(true)
             compare(ui_View.callsOf("mouseSetDpi"),
                     ["mouseSetDpi 2 3360 [800,1600,2400,3200,4000,4800,5600,6000]"])
-            verify(!panel.isSave)
+            verify(!dpi.needsSave)
         }
 
         function test_stageList() {
@@ -185,14 +182,14 @@ Item {
             compare(list.count, 6)
             compare(list.textValue, "4")
             list.choose(1)              // "2"
-            compare(panel.currentDpiCount, 2)
-            verify(panel.isSave)
+            compare(dpi.currentDpiCount, 2)
+            verify(dpi.needsSave)
             compare(stage(panel, 2).visible, true)
             compare(stage(panel, 3).visible, false)
 
             // A profile offering more stages gets its entries back.
             ui_View.profile = { "mouse/dpiCount": "8", "mouse/currentDpiCount": "7" }
-            panel.init(true, false)
+            dpi.load(true)
             compare(list.count, 8)
             compare(list.textValue, "7")
             compare(stage(panel, 7).visible, true)
@@ -212,10 +209,10 @@ Item {
             var reset = findChild(panel, "resetButton")
             reset.Accessible.pressAction()
             compare(labels(panel), ["400", "800", "1200", "1600", "2000", "2400", "2800", "3200"])
-            compare(panel.currentDpiCount, 5)
-            compare(panel.dpiCount, 6)
+            compare(dpi.currentDpiCount, 5)
+            compare(dpi.dpiCount, 6)
             compare(findChild(panel, "stageList").count, 6)
-            verify(panel.isSave)
+            verify(dpi.needsSave)
             // The defaults, then the current profile's values: unsaved is what differs from them.
             compare(ui_View.callsOf("getDataList"), ["getDataList mouse/dpiValueArray true",
                                                      "getDataList mouse/dpiValueArray false"])
@@ -264,9 +261,9 @@ Item {
             var panel = makePanel(data.globals, data.profile)
             compare(labels(panel), data.labels)
             compare(findChild(panel, "stageList").count, data.count)
-            compare(panel.currentDpiCount, data.stages)
-            compare(panel.minDPI, 200)
-            panel.saveData(true)
+            compare(dpi.currentDpiCount, data.stages)
+            compare(dpi.minDPI, 200)
+            dpi.save(true)
             var sent = ui_View.callsOf("mouseSetDpi")[0]
             compare(sent, "mouseSetDpi " + data.stages + " 3360 [" + data.labels.join(",") + "]")
         }

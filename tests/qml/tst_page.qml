@@ -85,7 +85,7 @@ Item {
             var p = startedPage()
             var save = child(p, "mainSaveButton")
             compare(save.normalColor, p.colorBlue)
-            child(p, "dpiSettingMain").isSave = true
+            session.profile.dpi.setStageCount(2)     // an edit of the DPI panel
             compare(save.normalColor, Qt.color("#ff3030"))
             compare(save.Accessible.description, "unsaved changes")
             mouseClick(save)
@@ -130,6 +130,7 @@ Item {
             })
             compare(seen, order)
             compare(p.currentDPIStage, 1)
+            compare(session.dpiStage, 2)     // what the DPI panel and D-Bus show
         }
 
         function test_resetCancelChangesNothing() {

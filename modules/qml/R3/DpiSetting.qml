@@ -1,11 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import "dpiRules.js" as Rules
-import "storedValues.js" as Stored
 import ".."
 
 // DPI panel: one vertical slider per stage, the number of active stages and a reset to the
-// default profile's values. Edits only mark the panel unsaved; the main page saves it.
+// default profile's values. It shows and edits the profile's DPI stages (session.profile.dpi);
+// edits only mark them unsaved; the main page saves them.
 Rectangle {
     id: dpiSetting
     width: 232
@@ -14,106 +13,55 @@ Rectangle {
     radius: 4
     border.color: Theme.colorGray1
 
-    property bool isSave: false
-    property int dpiCount: Rules.factory.dpiCount
-    property int currentDpiCount: Rules.factory.currentDpiCount
-    property int minDPI: Rules.factory.minDPI
-    property int maxDPI: Rules.factory.maxDPI
-    property string sensorType: Rules.factory.sensorType
-    property int dpiBase: Rules.factory.dpiBase
+    readonly property var stagesModel: session.profile.dpi
+    // What the main page, its actions and D-Bus read by name.
+    readonly property int dpiCount: stagesModel.dpiCount
+    readonly property int currentDpiCount: stagesModel.currentDpiCount
+    readonly property int minDPI: stagesModel.minDPI
+    readonly property int maxDPI: stagesModel.maxDPI
+    readonly property string sensorType: stagesModel.sensorType
+    readonly property int dpiBase: stagesModel.dpiBase
     // DPI of stages 1 ... 8 as the labels show them.
-    property var dpiValueArray: Rules.factory.dpiValueArray.slice()
-    property int currentDPI: 0
+    readonly property var dpiValueArray: stagesModel.values
+    // The stage the mouse is on, 0-based (the session counts from 1; 0 there is "not known yet").
+    readonly property int currentDPI: Math.max(0, session.dpiStage - 1)
+    // The page's actions still clear this by assignment; the model's next change sets it again.
+    property bool isSave
+    Binding {
+        target: dpiSetting
+        property: "isSave"
+        value: dpiSetting.stagesModel.needsSave
+    }
     property var dpiSettingLang: ["DPI", "DPI stages", "Reset", "", ""]
+    // "1" ... the stages the profile offers (eight at most: one knob each).
+    ListModel { id: stageModel }
+    function listStages() {
+        stageModel.clear()
+        for (var n = 1; n <= Math.min(dpiCount, 8); ++n)
+            stageModel.append({ "textValue": String(n) })
+        showStageCount()
+    }
+    function showStageCount() { stageList.currentSelect = currentDpiCount - 1 }
+    onDpiCountChanged: listStages()
+    onCurrentDpiCountChanged: showStageCount()
+    Component.onCompleted: listStages()
 
     function lang(i, fallback) {
         return (dpiSettingLang && i < dpiSettingLang.length) ? String(dpiSettingLang[i]) : fallback
     }
 
+    // What the page's actions and start-up call by name.
     function init(isSendData, isRecovery) {
-        if (!isRecovery) {
-            dpiCount = Math.max(1, Rules.toInt(ui_View.getData("mouse/dpiCount", false),
-                                               Rules.factory.dpiCount))
-            currentDpiCount = Rules.clamp(
-                Rules.toInt(ui_View.getData("mouse/currentDpiCount", false),
-                            Rules.factory.currentDpiCount), 1, Math.min(dpiCount, 8))
-            var r = Rules.range(ui_View.getGlobalData("mouse/minDPI"),
-                                ui_View.getGlobalData("mouse/maxDPI"),
-                                ui_View.getGlobalData("mouse/dpiBase"))
-            minDPI = r.minDPI
-            maxDPI = r.maxDPI
-            dpiBase = r.dpiBase
-            var sensor = ui_View.getGlobalData("mouse/sensorType")
-            sensorType = (sensor === undefined || sensor === null || String(sensor) === "")
-                    ? Rules.factory.sensorType : String(sensor)
-        }
-        var stored = Rules.stageValues(ui_View.getDataList("mouse/dpiValueArray", isRecovery))
-        // A profile offering more stages than the panel has leaves the panel as it is.
-        if (dpiCount > 8)
-            return
-        if (!isRecovery) {
-            stageModel.clear()
-            for (var n = 1; n <= dpiCount; ++n)
-                stageModel.append({ "textValue": String(n) })
-            stageList.currentSelect = currentDpiCount - 1
-        }
-        for (var i = 0; i < 8; ++i)
-            stages.itemAt(i).load(stored[i])
-        if (isSendData)
-            saveData(true)
+        if (isRecovery)
+            stagesModel.defaults()
+        else
+            stagesModel.load(isSendData)
     }
-
-    function saveData(isSendData) {
-        var values = dpiValueArray.slice()
-        ui_View.setDataList("mouse/dpiValueArray", values)
-        ui_View.setData("mouse/currentDpiCount", currentDpiCount)
-        if (isSendData) {
-            ui_View.mouseSetDpi(currentDpiCount, sensorType, values)
-            keepStageActive()
-        }
-    }
-
-    // The mouse on a stage the profile does not have (fewer stages than before, or a profile
-    // from elsewhere) goes to its last active stage: a stage beyond the count has no DPI.
-    function keepStageActive() {
-        if (currentDPI < currentDpiCount)
-            return
-        ui_View.mouseSetCurrentDPI(currentDpiCount)
-        currentDPI = currentDpiCount - 1
-    }
+    function saveData(isSendData) { stagesModel.save(isSendData) }
+    function keepStageActive() { stagesModel.keepStageActive() }
 
     function closeMenu() {
         stageList.closeMenu()
-    }
-
-    // Unsaved means different from the current profile: an edit back to the stored values, or
-    // one that changes nothing, leaves nothing to save.
-    function differsFromProfile() {
-        return !Stored.sameNumbers(ui_View.getDataList("mouse/dpiValueArray", false), dpiValueArray)
-                || Rules.toInt(ui_View.getData("mouse/currentDpiCount", false), null) !== currentDpiCount
-    }
-    function edited() {
-        isSave = differsFromProfile()
-    }
-
-    // The stage count chosen in the list.
-    function chooseStages(n) {
-        currentDpiCount = Rules.clamp(n, 1, 8)
-        edited()
-    }
-
-    function setStageValue(i, value) {
-        if (dpiValueArray[i] === value)
-            return
-        var values = dpiValueArray.slice()
-        values[i] = value
-        dpiValueArray = values
-    }
-
-    // Reset to the default profile's values; the counts stay.
-    function recover() {
-        init(false, true)
-        edited()
     }
 
     Text {
@@ -138,14 +86,6 @@ Rectangle {
         font.pixelSize: Theme.fontMinSize
     }
 
-    ListModel {
-        id: stageModel
-        Component.onCompleted: {
-            for (var n = 1; n <= 8; ++n)
-                append({ "textValue": String(n) })
-        }
-    }
-
     DropDownList {
         id: stageList
         objectName: "stageList"
@@ -155,7 +95,7 @@ Rectangle {
         width: 48
         mdItems: stageModel
         accessibleName: dpiSetting.lang(1, "DPI stages")
-        onValueChange: function (index) { dpiSetting.chooseStages(index + 1) }
+        onValueChange: function (index) { dpiSetting.stagesModel.setStageCount(index + 1) }
     }
 
     IconButton {
@@ -167,7 +107,7 @@ Rectangle {
         hover: Theme.imageUrl("dpiSetting", "resetHover.png")
         hint: dpiSetting.lang(2, "")
         Accessible.name: "Reset"
-        onClicked: dpiSetting.recover()
+        onClicked: dpiSetting.stagesModel.defaults()
     }
 
     // Sliders of the active stages, centred; the hidden stages keep their values.
@@ -185,32 +125,23 @@ Rectangle {
                 readonly property bool current: dpiSetting.currentDPI === index
                 readonly property int shown: dpiSetting.dpiValueArray[index]
                 // Knob position 3 ... 161.
-                property int position: Rules.minPos
+                readonly property int position: dpiSetting.stagesModel.positions[index]
                 width: 28
                 height: 200
                 visible: index < dpiSetting.currentDpiCount
 
-                // Sets the knob without a signal and shows the position's DPI.
-                function place(pos) {
-                    position = Rules.clamp(pos, Rules.minPos, Rules.maxPos)
-                    slider.setValue(position)
-                    show(position)
+                // The knob follows the model (a load, a reset), except while it is the one moving.
+                property bool moving: false
+                function knobMoved(pos, released) {
+                    moving = true
+                    if (released)
+                        dpiSetting.stagesModel.setStagePosition(index, pos)
+                    else
+                        dpiSetting.stagesModel.dragStage(index, pos)
+                    moving = false
                 }
-                // A loaded value keeps its own DPI (rounded down to the step, within the range):
-                // where one knob step spans more than one DPI step the knob's own DPI differs,
-                // and a save would otherwise change stages the user never touched.
-                function load(value) {
-                    position = Rules.clamp(Rules.dpiToPos(value, dpiSetting.minDPI, dpiSetting.maxDPI),
-                                           Rules.minPos, Rules.maxPos)
-                    slider.setValue(position)
-                    dpiSetting.setStageValue(index, Rules.loadedDpi(value, dpiSetting.minDPI,
-                                                                    dpiSetting.maxDPI, dpiSetting.dpiBase))
-                }
-                function show(pos) {
-                    position = Rules.clamp(pos, Rules.minPos, Rules.maxPos)
-                    dpiSetting.setStageValue(index, Rules.posToDpi(position, dpiSetting.minDPI,
-                                                                   dpiSetting.maxDPI, dpiSetting.dpiBase))
-                }
+                onPositionChanged: if (!moving) slider.setValue(position)
+                Component.onCompleted: slider.setValue(position)
 
                 SliderButton {
                     id: slider
@@ -221,11 +152,8 @@ Rectangle {
                     y: (176 - height) / 2
                     rotation: -90
                     colorS: stage.current ? Theme.colorOrange : Theme.colorBlue
-                    onValueChange: function (pos) { stage.show(pos) }
-                    onValueChangeDelay: function (pos) {
-                        stage.show(pos)
-                        dpiSetting.edited()
-                    }
+                    onValueChange: function (pos) { stage.knobMoved(pos, false) }
+                    onValueChangeDelay: function (pos) { stage.knobMoved(pos, true) }
 
                     // Assistive technology reads the knob position as the slider's value
                     // (writing it drags the knob there) and the DPI as its description.

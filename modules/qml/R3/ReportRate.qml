@@ -1,14 +1,17 @@
 import QtQuick
 import ".."
 
-// Report-rate row of the main page. The profile keeps the chosen index (0 ... 3); the mouse is
-// sent the milliseconds between reports.
+// Report-rate row of the main page: shows and chooses the profile's report rate
+// (session.profile.reportRate).
 Rectangle {
     id: reportRate
     property string label
-    readonly property var rates: ["125Hz", "250Hz", "500Hz", "1000Hz"]
-    readonly property var milliseconds: [8, 4, 2, 1]
-    property int currentIndex: 3
+    readonly property var rateModel: session.profile.reportRate
+    readonly property var rates: rateModel.rates
+    readonly property var milliseconds: rateModel.milliseconds
+    // The chosen rate (0 ... 3); D-Bus reads it by name.
+    readonly property int currentIndex: rateModel.currentIndex
+    onCurrentIndexChanged: rateList.currentSelect = currentIndex
 
     // Around a send: the page holds its controls while the mouse is being told.
     signal sending(bool busy)
@@ -17,34 +20,15 @@ Rectangle {
     height: 42
     color: Theme.colorBlack
 
-    // A stored index outside 0 ... 3 (or not a number) falls back to the default profile's, then
-    // to 1000 Hz.
-    function storedIndex() {
-        var index = reportRate.rateIndex(ui_View.getData("mouse/reportRate", false), -1)
-        if (index < 0)
-            index = reportRate.rateIndex(ui_View.getData("mouse/reportRate", true), 3)
-        return index
-    }
-    // A whole number 0 ... 3 as stored (number or text); `fallback` for anything else.
-    function rateIndex(value, fallback) {
-        if (value === undefined || value === null || String(value).trim() === "")
-            return fallback
-        var n = Number(value)
-        return (Number.isInteger(n) && n >= 0 && n <= 3) ? n : fallback
-    }
     function init(isSendData) {
-        currentIndex = storedIndex()
+        rateModel.load(isSendData)
         rateList.currentSelect = currentIndex
-        if (isSendData)
-            ui_View.mouseSetReportRate(milliseconds[currentIndex])
     }
     function choose(index) {
         if (index < 0 || index > 3)
             return
-        currentIndex = index
-        ui_View.setData("mouse/reportRate", index)
         reportRate.sending(true)
-        ui_View.mouseSetReportRate(milliseconds[index])
+        rateModel.choose(index)
         reportRate.sending(false)
     }
     function closeMenu() {
@@ -68,13 +52,8 @@ Rectangle {
         width: 120
         z: 1
         accessibleName: reportRate.label
-        mdItems: ListModel {
-            ListElement { textValue: "125Hz" }
-            ListElement { textValue: "250Hz" }
-            ListElement { textValue: "500Hz" }
-            ListElement { textValue: "1000Hz" }
-        }
-        count: 4
+        mdItems: reportRate.rates
+        Component.onCompleted: currentSelect = reportRate.currentIndex
         // The list reports a choice from its closing animation; the mouse is written after
         // that animation step, so the page's animations and timers go on during the write.
         onValueChange: function (index) { Qt.callLater(reportRate.choose, index) }
