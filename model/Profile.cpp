@@ -1,3 +1,10 @@
 #include "Profile.h"
 
-Profile::Profile(SettingsBackend *backend, QObject *parent) : QObject(parent), store(backend) {}
+#include "ButtonActions.h"
+
+Profile::Profile(SettingsBackend *backend, QObject *parent)
+    : QObject(parent), store(backend), macroLibrary(new MacroLibrary(backend, this)),
+      buttonActions(new ButtonActions(backend, this))
+{
+    buttonActions->setMacroLibrary(macroLibrary);
+}
