@@ -3,7 +3,6 @@
 #include "MacroLibrary.h"
 #include "SettingsBackend.h"
 
-#include <QMetaMethod>
 
 #include <QRegularExpression>
 
@@ -165,6 +164,14 @@ void ButtonActions::setPeriodSource(const QJSValue &source)
         return;
     periods = source;
     emit periodSourceChanged();
+}
+
+void ButtonActions::setMacroSender(const QJSValue &f)
+{
+    if (f.strictlyEquals(sender))
+        return;
+    sender = f;
+    emit macroSenderChanged();
 }
 
 int ButtonActions::byteOf(const QVariant &value)
@@ -421,8 +428,8 @@ void ButtonActions::setEntry(int button, const QVariantList &list, const QString
 
 void ButtonActions::sendMacro(int slot, const QString &name)
 {
-    if (isSignalConnected(QMetaMethod::fromSignal(&ButtonActions::macroWanted)))
-        emit macroWanted(slot, name);
+    if (sender.isCallable())
+        sender.call({slot, name});
     else if (macros)
         macros->send(slot, name);
 }

@@ -63,6 +63,10 @@ class ButtonActions : public ButtonTable
     // The fire periods of the guns of fire modes 1-3, asked for whenever the matrix is sent
     // (a function returning three numbers); without one, 10 ms each.
     Q_PROPERTY(QJSValue periodSource READ periodSource WRITE setPeriodSource NOTIFY periodSourceChanged)
+    // What puts a bound macro in its slot (a function of slot and name): the window's, whose
+    // macro editor, once made, sends the macro as it holds it. Without one the macro library
+    // sends the stored macro.
+    Q_PROPERTY(QJSValue macroSender READ macroSender WRITE setMacroSender NOTIFY macroSenderChanged)
 public:
     static constexpr int Buttons = 16;
     static constexpr int TypeMouse = 0, TypeFire = 1, TypeCombo = 2, TypeMedia = 3, TypeMacro = 4,
@@ -79,9 +83,11 @@ public:
     void setNeedsSave(bool value);
     QJSValue periodSource() const { return periods; }
     void setPeriodSource(const QJSValue &source);
+    QJSValue macroSender() const { return sender; }
+    void setMacroSender(const QJSValue &f);
     // A front end without a script engine hands the periods in this way.
     void setPeriodFunction(std::function<QVariantList()> f) { periodFunction = std::move(f); }
-    // Puts bound macros in their slots when no view takes macroWanted.
+    // Puts bound macros in their slots when no macroSender is set.
     void setMacroLibrary(MacroLibrary *library) { macros = library; }
 
     // One code byte from a stored value (a whole number 0...255, or its decimal text), else -1.
@@ -123,10 +129,7 @@ public:
 signals:
     void needsSaveChanged();
     void periodSourceChanged();
-    // A macro must be in the mouse's slot `slot` now (before what follows is sent). A view that
-    // takes this sends it (an open macro editor sends its own Times field); without one the
-    // macro library sends the stored macro.
-    void macroWanted(int slot, const QString &name);
+    void macroSenderChanged();
 
 private:
     QVariantList matrixOf(const ButtonTable &table) const;
@@ -142,6 +145,7 @@ private:
     ButtonTable *factoryTable;
     bool unsaved = false;
     QJSValue periods;
+    QJSValue sender;
     std::function<QVariantList()> periodFunction;
     QStringList assignTexts;
     QStringList names;

@@ -38,7 +38,7 @@ Item {
 
     // The buttons (session.profile.buttons): their stored matrix is sent with the guns, as it
     // carries the slot guns' fire periods; the page sets it.
-    required property QtObject buttons
+    required property var buttons
 
     signal closed()
     // The slots and keys are being sent: the page holds input meanwhile.

@@ -29,7 +29,7 @@ Item {
 
     // The buttons whose entries the dialog edits (session.profile.buttons), the key names, and
     // whether the mouse has the gun functions (the page sets these).
-    required property QtObject buttons
+    required property var buttons
     required property KeyCodeString keyNames
     required property bool isGun
 

@@ -12,11 +12,15 @@ Item {
 
     // The buttons of the current profile (session.profile.buttons): the list shows them, the
     // dialogs edit them, Save stores and sends them.
-    required property QtObject buttons
-    // Unsaved edits; the page's actions still clear it by assignment, which the model follows.
-    property bool isSave: false
-    Binding on isSave { value: keyMatrix.buttons.needsSave }
-    onIsSaveChanged: keyMatrix.buttons.needsSave = isSave
+    required property var buttons
+    // Unsaved edits (the model's needsSave); the page's actions still clear it by assignment,
+    // which the model follows.
+    property bool isSave: buttons.needsSave
+    onIsSaveChanged: buttons.needsSave = isSave
+    Connections {
+        target: keyMatrix.buttons
+        function onNeedsSaveChanged() { keyMatrix.isSave = keyMatrix.buttons.needsSave }
+    }
     property var keyMatrixLang: ["Key", "Key Setting", "Reset", "", ""]
 
     readonly property int listTop: 36
@@ -57,14 +61,23 @@ Item {
     function resetKeys() { buttons.defaults() }
     function bindMacro(slot, name) { buttons.bindMacro(slot, name) }
 
-    Connections {
-        target: keyMatrix.buttons
-        function onMacroWanted(slot, name) {
-            if (keyMatrix.page)
-                keyMatrix.page.sendMacro(slot, name)
-        }
+    // What the model asks of the window when it sends: the fire periods, and a bound macro put
+    // in its slot by the page (without a page, none is sent). The newest list hands them in.
+    readonly property var periodSource: function () { return keyMatrix.gunPeriods() }
+    readonly property var macroSender: function (slot, name) {
+        if (keyMatrix.page)
+            keyMatrix.page.sendMacro(slot, name)
     }
-    Component.onCompleted: buttons.periodSource = function () { return keyMatrix.gunPeriods() }
+    Component.onCompleted: {
+        buttons.periodSource = periodSource
+        buttons.macroSender = macroSender
+    }
+    Component.onDestruction: {
+        if (buttons.periodSource === periodSource)
+            buttons.periodSource = undefined
+        if (buttons.macroSender === macroSender)
+            buttons.macroSender = undefined
+    }
 
     // Fire periods of the guns chosen for fire modes 1, 2, 3.
     function gunPeriods() {

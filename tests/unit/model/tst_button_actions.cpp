@@ -1,4 +1,5 @@
 #include "ButtonActions.h"
+#include "MacroLibrary.h"
 #include "RecordingBackend.h"
 
 #include <QSignalSpy>
@@ -122,10 +123,11 @@ private slots:
         backend.keyDefines.insert(9, entry(4, 0, 9, 0));
         backend.profile.insert("mouseMacroKey/5", "Sprint");
         backend.profile.insert("mouseMacroKey/9", "Reload");
+        MacroLibrary library(&backend);
         ButtonActions buttons(&backend);
-        connect(&buttons, &ButtonActions::macroWanted, this, [&](int slot, const QString &name) {
-            backend.record("macro", {slot, name});
-        });
+        buttons.setMacroLibrary(&library);
+        backend.macros.insert("Sprint", {"2"});
+        backend.macros.insert("Reload", {"3"});
         int asked = 0;
         buttons.setPeriodFunction([&] { return QVariantList{++asked, 20, 30}; });
 
@@ -137,7 +139,7 @@ private slots:
         std::array<Codes, 16> expected = ButtonActions::builtInTable;
         expected[5] = {4, 0, 5, 0};
         expected[9] = {4, 0, 9, 0};
-        QCOMPARE(backend.calls, (QStringList{"macro 5 Sprint", "macro 9 Reload",
+        QCOMPARE(backend.calls, (QStringList{"mouseSendMacroData [0,2] 5", "mouseSendMacroData [0,3] 9",
                                              "mouseSetKeyMatrix " + matrixText(expected) + " true [1,20,30]"}));
         QVERIFY(!buttons.needsSave());
     }
