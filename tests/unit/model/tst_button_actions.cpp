@@ -205,7 +205,7 @@ private slots:
         QTest::addColumn<bool>("locked");
         QTest::newRow("the only left key") << QList<int>{0} << 0 << true;
         QTest::newRow("another button") << QList<int>{0} << 1 << false;
-        QTest::newRow("two left keys") << QList<int>{0, 3} << 0 << false;
+        QTest::newRow("two left keys") << QList<int>{0, 3} << 3 << false;
         QTest::newRow("left key moved") << QList<int>{3} << 3 << true;
         QTest::newRow("no left key") << QList<int>{} << 0 << false;
     }
