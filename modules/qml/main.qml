@@ -159,10 +159,6 @@ Item {
         return false
     }
 
-    // A button's label in the key list: what the key-assignment dialog would call its function.
-    function keyLabel(c) {
-        return session.profile.buttons.labelOf(c)
-    }
     // Macro `name` to the mouse's macro slot `slot`: once made, the editor sends it as it holds
     // it (its Times field); until then the stored macro goes, and no editor is made for it.
     function sendMacro(slot, name) {
