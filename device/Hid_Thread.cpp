@@ -264,9 +264,17 @@ int Hid_Thread::chunkSize(const DevInfo &e, int dataLength) const
     return dataLength < e.reportLength ? dataLength : e.reportLength;
 }
 
+// What the link's waits let run: painting, timers and posted work. Input and sockets (the
+// accessibility bus, D-Bus, the local socket) wait until the operation is over, so nothing they
+// ask for starts in the middle of it.
+static void processWaitEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+}
+
 bool Hid_Thread::hidSend(int dataLength, bool settle)
 {
-    inWait([] { QCoreApplication::processEvents(); });
+    inWait(processWaitEvents);
     const auto e = entry(currentIndex);
     if (!openForTransfer(false) || !sendCommandReport(e))
         return endTransfer(false);
@@ -351,7 +359,7 @@ bool Hid_Thread::waitHidIdle()
             return true;
         }
         delay(busyPollMs);
-        inWait([] { QCoreApplication::processEvents(); });
+        inWait(processWaitEvents);
     }
     return false;
 }

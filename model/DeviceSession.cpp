@@ -4,11 +4,13 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcSession, "quillon.session")
 
 DeviceSession::DeviceSession(SettingsBackend *backend, QObject *parent)
-    : QObject(parent), store(backend), current(new Profile(backend, this))
+    : QObject(parent), store(backend), current(new Profile(backend, this)),
+      named(new ProfileList(backend, this))
 {
 }
 
@@ -74,6 +76,21 @@ void DeviceSession::request(const char *name, std::function<void()> op)
         return;
     }
     runNext();
+}
+
+void DeviceSession::run(const QString &name, QJSValue fn)
+{
+    if (!fn.isCallable()) {
+        qCWarning(lcSession) << "run:" << name << "is not a function";
+        return;
+    }
+    // The name outlives the call only as long as the request; keep a copy with it.
+    auto label = std::make_shared<QByteArray>(name.toUtf8());
+    request(label->constData(), [fn, label]() mutable {
+        const QJSValue result = fn.call();
+        if (result.isError())
+            qCWarning(lcSession) << *label << "failed:" << result.toString();
+    });
 }
 
 void DeviceSession::runNext()

@@ -1,10 +1,12 @@
 #pragma once
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <deque>
 #include <functional>
 
 #include "Profile.h"
+#include "ProfileList.h"
 class SettingsBackend;
 
 // The mouse the program talks to, as every front end sees it: connected or not, its family,
@@ -20,6 +22,7 @@ class DeviceSession : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(int dpiStage READ dpiStage NOTIFY dpiStageChanged)
     Q_PROPERTY(Profile *profile READ profile CONSTANT)
+    Q_PROPERTY(ProfileList *profiles READ profiles CONSTANT)
 public:
     // The command set: 553 (scrambled) or 560 (in the clear); None before a mouse answered.
     enum class Family { None, Family553, Family560 };
@@ -35,12 +38,13 @@ public:
     int dpiStage() const { return stage; }
     bool busy() const { return running || !waiting.empty(); }
     Profile *profile() const { return current; }
+    // The named profiles (rows of the profile list and the title bar's drop-down).
+    ProfileList *profiles() const { return named; }
     SettingsBackend *backend() const { return store; }
 
     void setConnected(bool connected);
     void setFamily(Family family);
     static Family familyOf(const QString &icType);
-    void setActiveProfile(int number);
 
     // Whether the link is inside a command now (the shell hands in the link's own answer).
     void setLinkBusy(std::function<bool()> linkBusy);
@@ -48,8 +52,13 @@ public:
     // Runs op now when nothing is sending, otherwise after what is (name: for the trace).
     void request(const char *name, std::function<void()> op);
     int waitingRequests() const { return int(waiting.size()); }
+    // The page's operations go through the same line: fn (a script function) runs now, or after
+    // what is sending.
+    Q_INVOKABLE void run(const QString &name, QJSValue fn);
 
 public slots:
+    // The profile the window shows and the mouse holds (0 ... 5).
+    void setActiveProfile(int number);
     // The stage the mouse reports (1 ... 8; 0: unknown).
     void setDpiStage(int stage);
     // The link finished its command: a request that waited for it runs now.
@@ -75,6 +84,7 @@ private:
 
     SettingsBackend *store;
     Profile *current;
+    ProfileList *named;
     std::function<bool()> linkBusy;
     std::deque<Request> waiting;
     bool running = false;

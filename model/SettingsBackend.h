@@ -23,6 +23,7 @@ public:
     virtual void setGlobalData(QVariant key, QVariant tmpdata) = 0;
     virtual QStringList getLangStrings(QString typeStr, QString langCode) = 0;
     virtual QVariantList getNameList(QVariant type) = 0;
+    virtual QVariant updataNameList(QVariant type, QStringList nameList) = 0;
     virtual QStringList loadMacroIni(QVariant name) = 0;
 
     // Profiles.

@@ -65,7 +65,7 @@ public slots:
     void copyProfile(int destprofile, int srcprofile);
     QStringList getLangStrings(QString typeStr, QString langCode) override;
     QVariant createMacroIni(QVariant name, QVariant macroIndex);
-    QVariant updataNameList(QVariant type, QStringList nameList);
+    QVariant updataNameList(QVariant type, QStringList nameList) override;
     QVariant modifyMacroNameUpdateProfile(QVariant oldname, QVariant newname);
     void deleteMacroUpdateProfile(QVariant macroName);
     QVariant deleteMacroIni(QVariant name);

@@ -1,6 +1,7 @@
 #include "AutoProfiles.h"
 
 #include "DBusService.h"
+#include "DeviceSession.h"
 #include "FocusSourceReported.h"
 #include "LangStore.h"
 #include "MouseAccess.h"
@@ -27,21 +28,18 @@ AutoProfiles::AutoProfiles(Widget *w, DBusService *s, const QString &rulesPath)
     debounce.setInterval(debounceMs);
     connect(&debounce, &QTimer::timeout, this, &AutoProfiles::apply);
 
-    // The page's profile: a change not made here is the user's choice; the profile list: a
+    // The active profile: a change not made here is the user's choice; the profile list: a
     // deleted profile takes its rules along.
+    if (DeviceSession *session = w->session()) {
+        shownProfile = session->activeProfile();
+        connect(session, &DeviceSession::activeProfileChanged, this, &AutoProfiles::pageProfileChanged);
+        connect(session->profiles(), &QAbstractItemModel::rowsRemoved, this, &AutoProfiles::profilesChanged);
+        connect(session->profiles(), &QAbstractItemModel::modelReset, this, &AutoProfiles::profilesChanged);
+    }
+    // The profile dialog's button to the automatic profiles, in the page's language.
     if (QObject *root = w->view() ? w->view()->rootObject() : nullptr) {
-        shownProfile = root->property("currentProfileNo").toInt();
-        const int index = root->metaObject()->indexOfSignal("currentProfileNoChanged()");
-        if (index >= 0)
-            connect(root, root->metaObject()->method(index), this,
-                    metaObject()->method(metaObject()->indexOfMethod("pageProfileChanged()")));
-        if (QObject *profiles = root->findChild<QObject *>(QStringLiteral("profileMain"))) {
+        if (QObject *profiles = root->findChild<QObject *>(QStringLiteral("profileMain")))
             profiles->setProperty("autoProfilesText", texts().value(1, QStringLiteral("Automatic profiles")));
-            if (auto *model = qobject_cast<QAbstractItemModel *>(profiles->property("profileDataModel0").value<QObject *>())) {
-                connect(model, &QAbstractItemModel::rowsRemoved, this, &AutoProfiles::profilesChanged);
-                connect(model, &QAbstractItemModel::modelReset, this, &AutoProfiles::profilesChanged);
-            }
-        }
     }
     if (service)
         service->setAutoProfileSource(this);
@@ -228,8 +226,8 @@ void AutoProfiles::apply()
 
 void AutoProfiles::pageProfileChanged()
 {
-    QObject *root = window && window->view() ? window->view()->rootObject() : nullptr;
-    const int now = root ? root->property("currentProfileNo").toInt() : shownProfile;
+    const DeviceSession *session = window ? window->session() : nullptr;
+    const int now = session ? session->activeProfile() : shownProfile;
     if (now == shownProfile)
         return;
     shownProfile = now;

@@ -1,6 +1,7 @@
 #include "DBusService.h"
 
 #include "AutoProfiles.h"
+#include "DeviceSession.h"
 
 #include "Widget.h"
 #include "myQQuickView.h"
@@ -195,26 +196,18 @@ QString DBusService::family() const
 
 int DBusService::activeProfile() const
 {
-    QObject *root = pageRoot();
-    return root ? root->property("currentProfileNo").toInt() : 0;
+    const DeviceSession *session = window ? window->session() : nullptr;
+    return session ? session->activeProfile() : 0;
 }
 
 QStringList DBusService::profileNames() const
 {
     QStringList names(profileCount);
-    QObject *profiles = page("profileMain");
-    auto *model = profiles ? qobject_cast<QAbstractItemModel *>(
-                                 profiles->property("profileDataModel0").value<QObject *>())
-                           : nullptr;
-    if (!model)
-        return names;
-    const int nameRole = model->roleNames().key("textValue", -1);
-    const int numberRole = model->roleNames().key("profileNumber", -1);
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, 0);
-        const int number = model->data(index, numberRole).toInt();
-        if (number >= 0 && number < profileCount)
-            names[number] = model->data(index, nameRole).toString();
+    if (const ProfileList *profiles = profileList()) {
+        for (const ProfileList::Row &row : profiles->rows()) {
+            if (row.number >= 0 && row.number < profileCount)
+                names[row.number] = row.name;
+        }
     }
     return names;
 }
@@ -222,16 +215,17 @@ QStringList DBusService::profileNames() const
 QList<int> DBusService::profileNumbers() const
 {
     QList<int> numbers;
-    QObject *profiles = page("profileMain");
-    auto *model = profiles ? qobject_cast<QAbstractItemModel *>(
-                                 profiles->property("profileDataModel0").value<QObject *>())
-                           : nullptr;
-    if (!model)
-        return numbers;
-    const int numberRole = model->roleNames().key("profileNumber", -1);
-    for (int row = 0; row < model->rowCount(); ++row)
-        numbers.append(model->data(model->index(row, 0), numberRole).toInt());
+    if (const ProfileList *profiles = profileList()) {
+        for (const ProfileList::Row &row : profiles->rows())
+            numbers.append(row.number);
+    }
     return numbers;
+}
+
+const ProfileList *DBusService::profileList() const
+{
+    const DeviceSession *session = window ? window->session() : nullptr;
+    return session ? session->profiles() : nullptr;
 }
 
 int DBusService::dpiStage() const
@@ -589,7 +583,9 @@ void DBusService::shutDown()
 bool DBusService::pageBusy() const
 {
     QObject *root = pageRoot();
-    return running || !pageReady() || !window->hid.hidIdle || (root && root->property("busy").toBool());
+    const DeviceSession *session = window->session();
+    return running || !pageReady() || window->hid.busy() || (session && session->busy())
+           || (root && root->property("busy").toBool());
 }
 
 QString DBusService::refusal(const Call &call, QString *text) const
@@ -602,8 +598,7 @@ QString DBusService::refusal(const Call &call, QString *text) const
         *text = QStringLiteral("a dialog is open in the window; close it first");
         return QLatin1String(errorBusy);
     }
-    if (call.kind == Kind::Profile
-        && callPage(page("profileMain"), "rowOfProfile", {call.value}).toInt() < 0) {
+    if (call.kind == Kind::Profile && (!profileList() || profileList()->rowOfProfile(call.value) < 0)) {
         *text = QStringLiteral("profile %1 is not in the profile list").arg(call.value);
         return QLatin1String(errorInvalidArgs);
     }
@@ -727,7 +722,6 @@ void DBusService::watchSignal(QObject *object, const char *signal)
 void DBusService::watchPage()
 {
     QObject *root = pageRoot();
-    watchSignal(root, "currentProfileNoChanged()");
     watchSignal(root, "isPownOnChanged()");
     QObject *dpi = page("dpiSettingMain");
     watchSignal(dpi, "currentDPIChanged()");
@@ -736,14 +730,13 @@ void DBusService::watchPage()
     watchSignal(page("reportRateMain"), "currentIndexChanged()");
     QObject *light = page("lightControlMain");
     watchSignal(light, "effectChanged()");
-    if (QObject *profiles = page("profileMain")) {
-        if (auto *model = qobject_cast<QAbstractItemModel *>(
-                profiles->property("profileDataModel0").value<QObject *>())) {
-            connect(model, &QAbstractItemModel::dataChanged, this, &DBusService::scheduleRefresh);
-            connect(model, &QAbstractItemModel::rowsInserted, this, &DBusService::scheduleRefresh);
-            connect(model, &QAbstractItemModel::rowsRemoved, this, &DBusService::scheduleRefresh);
-            connect(model, &QAbstractItemModel::modelReset, this, &DBusService::scheduleRefresh);
-        }
+    if (DeviceSession *session = window ? window->session() : nullptr) {
+        connect(session, &DeviceSession::activeProfileChanged, this, &DBusService::scheduleRefresh);
+        QAbstractItemModel *profiles = session->profiles();
+        connect(profiles, &QAbstractItemModel::dataChanged, this, &DBusService::scheduleRefresh);
+        connect(profiles, &QAbstractItemModel::rowsInserted, this, &DBusService::scheduleRefresh);
+        connect(profiles, &QAbstractItemModel::rowsRemoved, this, &DBusService::scheduleRefresh);
+        connect(profiles, &QAbstractItemModel::modelReset, this, &DBusService::scheduleRefresh);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 
 class AutoProfiles;
+class ProfileList;
 class QDBusServiceWatcher;
 class Widget;
 
@@ -93,6 +94,7 @@ public:
     bool autoProfileRunning() const { return autoRunning; }
     // The profile numbers of the profile list; empty until the page is filled.
     QList<int> profileNumbers() const;
+    const ProfileList *profileList() const;
     bool pageReady() const;
 
 public slots:

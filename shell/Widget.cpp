@@ -81,6 +81,11 @@ myQQuickView *Widget::view() const
     return uiControler ? uiControler->view : nullptr;
 }
 
+DeviceSession *Widget::session() const
+{
+    return uiControler ? uiControler->session : nullptr;
+}
+
 void Widget::showCopyDataBox(const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok);
@@ -191,7 +196,7 @@ void Widget::checkDevice()
     // Run from event processing inside a device command (the timer fired during a transfer), a
     // check would swap the table and force the link free under that command: check once it is
     // over instead.
-    if (!hid.hidIdle) {
+    if (hid.busy()) {
         qCDebug(lcShell) << "link busy; device check postponed";
         checkTimer.start(checkDelayMs);
         return;

@@ -10,6 +10,7 @@ class MouseAccess;
 class Ui_Controler;
 class DeviceMonitor;
 class myQQuickView;
+class DeviceSession;
 class NoMouseView;
 class QAction;
 
@@ -40,6 +41,7 @@ public:
     bool hiddenForNoMouse = false;
 
     myQQuickView *view() const;
+    DeviceSession *session() const;
     // Whether the mouse can be reached and why not (the window's "no mouse" state can show it).
     MouseAccess *mouseAccess() const { return access; }
 

@@ -26,8 +26,8 @@ Item {
         "Reset factory setting", "Cancel", "OK", "System setting", "Save", "", "", "", ""]
     property int skin_No: 1
 
-    // Profile the pages show and edit (0 ... 5), persisted as mouse/profileNo.
-    property int currentProfileNo: 0
+    // Profile the pages show and edit (0 ... 5), persisted as mouse/profileNo; the session's.
+    readonly property int currentProfileNo: session.activeProfile
     // Current DPI stage, 0-based, as the mouse reports it (shown by the DPI panel).
     property alias currentDPIStage: dpiSettingMain.currentDPI
 
@@ -235,7 +235,7 @@ Item {
 
             readTexts()
             profileMain.init()
-            currentProfileNo = toInt(ui_View.getGlobalData("mouse/profileNo"), 0, 5, 0)
+            session.setActiveProfile(toInt(ui_View.getGlobalData("mouse/profileNo"), 0, 5, 0))
             ui_View.setCurrentProfile(currentProfileNo)
             // Read from the current profile, like every panel below.
             reportRateMain.init(false)
@@ -355,17 +355,21 @@ Item {
         helpMenu.closeMenu()
     }
 
-    // The actions across panels; pageActions.js holds each one's steps. A profile change: the
-    // pages show the other profile and the mouse gets all of it.
+    // The actions across panels; pageActions.js holds each one's steps. Each runs through the
+    // session, one at a time: asked for while another sends, it runs after it. A profile change:
+    // the pages show the other profile and the mouse gets all of it.
     function changeProfile(number) {
-        if (number !== currentProfileNo)
-            console.debug(lcUi, "changeProfile", number)
-        Actions.changeProfile(root, ui_View, number)
+        session.run("changeProfile", function () {
+            if (number !== root.currentProfileNo)
+                console.debug(lcUi, "changeProfile", number)
+            Actions.changeProfile(root, ui_View, session, number)
+        })
     }
-    function sendProfile() { Actions.sendProfile(root, ui_View) }
-    function profileReplaced(number) { Actions.profileReplaced(root, ui_View, number) }
-    function saveAll() { Actions.saveAll(root) }
-    function factoryReset() { Actions.factoryReset(root, ui_View) }
+    function profileReplaced(number) {
+        session.run("profileReplaced", function () { Actions.profileReplaced(root, ui_View, number) })
+    }
+    function saveAll() { session.run("saveAll", function () { Actions.saveAll(root) }) }
+    function factoryReset() { session.run("factoryReset", function () { Actions.factoryReset(root, ui_View) }) }
 
     // Dialogs open centred over the dark mask.
     function showDialog(dialog) {
@@ -413,9 +417,13 @@ Item {
 
     function keysWithMacro(name) { return Actions.keysWithMacro(root, ui_View, name) }
     function slotsWithMacro(name) { return Actions.slotsWithMacro(root, ui_View, name) }
-    function macroDeleted(name) { Actions.macroDeleted(root, ui_View, name) }
+    function macroDeleted(name) {
+        session.run("macroDeleted", function () { Actions.macroDeleted(root, ui_View, name) })
+    }
     function macroRenamed(oldName, newName) { Actions.macroRenamed(root, ui_View, oldName, newName) }
-    function macroChanged(name) { Actions.macroChanged(root, ui_View, name) }
+    function macroChanged(name) {
+        session.run("macroChanged", function () { Actions.macroChanged(root, ui_View, name) })
+    }
 
     onVisibleChanged: console.debug(lcUi, "root visible", visible)
 
@@ -616,8 +624,10 @@ Item {
             // The list always shows the row of the current profile: a pick makes the picked row
             // current for a moment (which replaces this binding); the binding is restored once
             // the pick is handled, whether the profile changed or not.
+            // Read again whenever the rows change (revision counts the changes).
             function shownRow() {
-                return Math.max(0, profileMain.rowOfProfile(root.currentProfileNo))
+                var rows = profileMain.profileDataModel0
+                return rows.revision >= 0 ? Math.max(0, rows.rowOfProfile(root.currentProfileNo)) : 0
             }
             // The list reports a choice from its closing animation; the profile change runs
             // after that animation step, so the page's animations and timers go on during it.

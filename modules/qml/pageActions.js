@@ -3,14 +3,14 @@
 // The actions that span the panels, each written as the sequence of steps it takes. The order of
 // the calls is the order of the commands the mouse gets.
 // page: the root page (main.qml), whose `panels` names the panels on screen and whose functions
-// make the dialogs when first needed; view: the controller (ui_View).
+// make the dialogs when first needed; view: the controller (ui_View); session: the mouse's session.
 
 // Another profile becomes the current one: remembered, shown and sent whole.
-function changeProfile(page, view, number) {
+function changeProfile(page, view, session, number) {
     if (number === page.currentProfileNo)
         return
     page.controlUIEnable(false)
-    page.currentProfileNo = number
+    session.setActiveProfile(number)
     view.setGlobalData("mouse/profileNo", number)
     view.setCurrentProfile(number)
     sendProfile(page, view)

@@ -815,6 +815,28 @@ def act_profile(w, row):
         w.synced.update({"keys", "macros", "rate", "dpi", "light"})
 
 
+def act_profile_nowait(w, first, second):
+    """A second pick while the first change is still sending, as a screen reader or an automation
+    tool does (they do not wait for the page): each change runs whole, one after the other, and
+    the three views end on the second."""
+    combo = w.node("Profile", "combo box")
+    names = w.items(combo)
+    if max(first, second) >= len(names):
+        return
+    before = combo.description
+    w.press(combo)
+    w.press([c for c in w.children(combo) if c.getRoleName() == "list item"][first])
+    if names[first] != before:
+        # The change starts once the list has closed; the second pick comes while it sends.
+        wait_until(lambda: (w.read_stderr(), w.busy_on > w.busy_off)[1], 3, 0.005)
+    w.press(combo)
+    w.press([c for c in w.children(combo) if c.getRoleName() == "list item"][second])
+    time.sleep(0.3)
+    w.wait_idle()
+    if names[first] != before or names[second] != before:
+        w.synced.update({"keys", "macros", "rate", "dpi", "light"})
+
+
 def open_profiles(w):
     w.press(w.page_button("Config"))
     return w.dialog("config")
@@ -982,7 +1004,7 @@ ACTIONS = {
     "key": act_key, "save": act_save, "rate": act_rate, "dpi_count": act_dpi_count,
     "dpi_value": act_dpi_value, "light": act_light, "color": act_color,
     "keys_reset": act_keys_reset,
-    "profile": act_profile, "profile_new": act_profile_new, "profile_delete": act_profile_delete,
+    "profile": act_profile, "profile_nowait": act_profile_nowait, "profile_new": act_profile_new, "profile_delete": act_profile_delete,
     "profile_rename": act_profile_rename, "profile_import": act_profile_import,
     "macro": act_macro,
     "macro_in_key_dialog": act_macro_in_key_dialog, "gun": act_gun,
@@ -996,8 +1018,8 @@ def random_action(rng, family):
     kind = rng.choices(
         ["key", "save", "rate", "dpi_count", "dpi_value", "light", "color", "keys_reset", "profile",
          "profile_new", "profile_delete", "profile_rename", "profile_import", "macro",
-         "macro_in_key_dialog", "gun", "factory_reset", "restart", "click"],
-        [16, 8, 4, 2, 4, 3, 2, 1, 5, 2, 2, 1, 0.7, 6, 3, 2, 1, 0.3, 4])[0]
+         "macro_in_key_dialog", "gun", "factory_reset", "restart", "click", "profile_nowait"],
+        [16, 8, 4, 2, 4, 3, 2, 1, 5, 2, 2, 1, 0.7, 6, 3, 2, 1, 0.3, 4, 2])[0]
     if kind == "key":
         k = rng.randint(1, 8)
         category = rng.choice(list(CHOICES) + ["Fire Function", "Group Function", "Macro Function"] * 2)
@@ -1023,6 +1045,8 @@ def random_action(rng, family):
         return ("light", [rng.randint(0, len(EFFECTS) - 1)])
     if kind == "profile":
         return ("profile", [rng.randint(0, 5)])
+    if kind == "profile_nowait":
+        return ("profile_nowait", [rng.randint(0, 5), rng.randint(0, 5)])
     if kind == "profile_delete":
         return ("profile_delete", [rng.randint(1, 5)])
     if kind == "profile_import":
@@ -1167,6 +1191,15 @@ CASES = {
         ("profile_new", []), ("profile", [1]),
         ("key", [3, "Macro Function", 1, "close"]), ("save", []),
         ("profile", [0]), ("profile", [1]), ("factory_reset", [])]),
+    # A second profile picked while the first change is still sending: the mouse ends with the
+    # second profile's macro on button 3, as the window and the files do.
+    "pick_during_change": fixed("553", [
+        ("macro", ["new", 0, ""]), ("macro", ["record", 0, "a b"]),
+        ("macro", ["new", 0, ""]), ("macro", ["record", 1, "c"]),
+        ("key", [3, "Macro Function", 0, "close"]), ("save", []),
+        ("profile_new", []), ("profile", [1]),
+        ("key", [3, "Macro Function", 1, "close"]), ("rate", [0]), ("save", []),
+        ("profile_nowait", [0, 1]), ("profile_nowait", [0, 1]), ("profile_nowait", [1, 0])]),
     # A macro edited and deleted while the key list shows an unsaved edit of the button that
     # carries it on the mouse (found by the walk: family 560, seed 102000, step 36).
     "macro_under_unsaved_key": fixed("553", [

@@ -150,7 +150,7 @@ public:
         record(QStringLiteral("getNameList"), {type});
         return plainList(nameLists.value(type.toString()));
     }
-    Q_INVOKABLE QVariant updataNameList(QVariant type, QStringList nameList)
+    Q_INVOKABLE QVariant updataNameList(QVariant type, QStringList nameList) override
     {
         record(QStringLiteral("updataNameList"), {type, nameList});
         nameLists.insert(type.toString(), nameList);

@@ -17,7 +17,7 @@ Item {
     // The page it lies on, the profile list's rows ({ textValue, profileNumber }) and the active
     // profile's number.
     required property Item page
-    required property ListModel profileModel
+    required property var profileModel
     required property int currentProfile
 
     // The profiles of the profile list: { name, number } per row.

@@ -1,5 +1,4 @@
 import QtQuick
-import "profileRules.js" as ProfileRules
 import ".."
 
 // The named profiles: create, import, delete, export and rename them. The same rows are the
@@ -17,8 +16,8 @@ Item {
     // Number of the active profile; the main page sets it.
     property int profileNo: 0
     // One row per named profile: textValue (shown name), profileNumber (0 ... 5) and the same
-    // number as profileNo.
-    property ListModel profileDataModel0: ListModel {}
+    // number as profileNo; the session holds them.
+    readonly property var profileDataModel0: session.profiles
     // Selected row.
     property int currentIndex: 0
     // Row whose name is being edited, -1 when none.
@@ -48,35 +47,19 @@ Item {
         return out
     }
 
-    function appendRow(name, number) {
-        profileDataModel0.append({ textValue: String(name), profileNumber: number, profileNo: number })
-    }
-
-    function writeList() {
-        ui_View.updataNameList(2, ProfileRules.entries(rows()))
-    }
-
     function numberOfRow(row) {
-        return (row >= 0 && row < profileDataModel0.count) ? profileDataModel0.get(row).profileNumber : -1
+        return profileDataModel0.numberOfRow(row)
     }
 
     // Row showing profile number, or -1.
     function rowOfProfile(number) {
-        for (var i = 0; i < profileDataModel0.count; ++i) {
-            if (profileDataModel0.get(i).profileNumber === number)
-                return i
-        }
-        return -1
+        return profileDataModel0.rowOfProfile(number)
     }
 
     function init() {
         profileFocus()
-        profileDataModel0.clear()
-        var list = ProfileRules.parseRows(ui_View.getNameList(2), lang(5))
-        for (var i = 0; i < list.length; ++i)
-            appendRow(list[i].name, list[i].number)
+        profileDataModel0.load(lang(5))
         currentIndex = 0
-        writeList()
     }
 
     function show() {
@@ -119,24 +102,18 @@ Item {
 
     function newProfile() {
         ensureRows()
-        var list = rows()
-        if (list.length >= ProfileRules.maxRows)
+        var number = profileDataModel0.addRow()
+        if (number < 0)
             return
-        var number = ProfileRules.freeNumber(list)
-        appendRow(ProfileRules.freeName(list), number)
         currentIndex = profileDataModel0.count - 1
-        writeList()
         ui_View.resetProfile(number)
     }
 
+    // Into a new row while there is room, otherwise over the selected row's profile.
     function importProfile() {
         ensureRows()
-        var list = rows()
-        if (list.length < ProfileRules.maxRows) {
-            appendRow(ProfileRules.freeName(list), ProfileRules.freeNumber(list))
+        if (profileDataModel0.addRow() >= 0)
             currentIndex = profileDataModel0.count - 1
-            writeList()
-        }
         var number = numberOfRow(currentIndex)
         if (number >= 0 && ui_View.loadProfile(number))
             profileLoaded(number)
@@ -144,11 +121,9 @@ Item {
 
     function deleteProfile() {
         var row = currentIndex
-        if (row <= 0 || row >= profileDataModel0.count || numberOfRow(row) === profileNo)
+        if (!profileDataModel0.removeRow(row, profileNo))
             return
-        profileDataModel0.remove(row)
         currentIndex = Math.min(row, profileDataModel0.count - 1)
-        writeList()
     }
 
     function exportProfile() {
@@ -177,13 +152,7 @@ Item {
     }
 
     function renameRow(row, text) {
-        if (row < 0 || row >= profileDataModel0.count)
-            return
-        var name = String(text)
-        if (name.trim() === "" || ProfileRules.hasName(rows(), name))
-            return
-        profileDataModel0.setProperty(row, "textValue", name)
-        writeList()
+        profileDataModel0.renameRow(row, String(text))
     }
 
     function openMenu(row, px, py) {

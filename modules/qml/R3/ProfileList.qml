@@ -7,7 +7,8 @@ import ".."
 Rectangle {
     id: listFrame
     // Rows: textValue, profileNumber.
-    required property ListModel rows
+    // The session's profile list (textValue, profileNumber per row).
+    required property var rows
     required property int currentIndex
     required property int profileNo
     required property int editingRow

@@ -71,6 +71,12 @@ public:
     }
     QStringList getLangStrings(QString type, QString) override { return langs.value(type); }
     QVariantList getNameList(QVariant type) override { return nameLists.value(type.toString()); }
+    QVariant updataNameList(QVariant type, QStringList list) override
+    {
+        record(QStringLiteral("updataNameList"), {type, list});
+        nameLists.insert(type.toString(), QVariantList(list.begin(), list.end()));
+        return true;
+    }
     QStringList loadMacroIni(QVariant name) override { return macros.value(name.toString()); }
     void setCurrentProfile(int n) override { record(QStringLiteral("setCurrentProfile"), {n}); }
     void resetProfile(int n) override { record(QStringLiteral("resetProfile"), {n}); }
