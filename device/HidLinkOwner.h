@@ -6,10 +6,10 @@
 class HidLinkOwner {
 public:
     virtual ~HidLinkOwner() = default;
-    virtual bool isGun() const = 0;        // cached flag of the settings controller
-    virtual QString icType() const = 0;    // cached firmware family, "560" or other
     virtual void setCurrentDPI(int stage) = 0;                              // to the QML root
     virtual void showBalloon(const QString &title, const QString &text) = 0; // Information, 10000 ms
+    // The notice of a switch to stage, in the program's language.
+    virtual QString dpiSwitchText(int stage) const { Q_UNUSED(stage); return QStringLiteral("DPI Switch to"); }
     virtual void disableView() = 0;                                         // the mouse went away
     // The command interface failed to open: its path is cleared, so every later command fails
     // until detection fills it again.

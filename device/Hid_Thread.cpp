@@ -1,7 +1,6 @@
 #include "Hid_Thread.h"
 
 #include "DebugMessage.h"
-#include "DpiSwitchTexts.h"
 #include "HidLinkOwner.h"
 #include "Scrambling.h"
 #include "WireTrace.h"
@@ -122,6 +121,12 @@ Hid_Thread::~Hid_Thread()
     stopNotify();
     waitNotifyFinished();
     closeCommandHandle();
+}
+
+void Hid_Thread::setFamily(bool uses560, bool isGun)
+{
+    family560 = uses560;
+    gunMouse = isGun;
 }
 
 void Hid_Thread::setDelayFunction(DelayFunction f)
@@ -457,13 +462,13 @@ void Hid_Thread::perProfileClaimed(const commands::Command &c, const uchar *args
 {
     // Profiles 1 to 4 under one claim held to the end: every transfer processes events, and a
     // command started there must not take the link (and the command buffer) between two profile
-    // numbers. The gun flag is read after profile 1 went out and then keeps the value to profile 1.
+    // numbers. A mouse with fire modes takes profile 1 only.
     holdingLink = true;
     for (uchar n = 1; n <= 4; ++n) {
         fillBlock(c, args, n);
         lastTransferOk = hidSend(0, true);
         failedCount += !lastTransferOk;
-        if (n == 1 && owner && owner->isGun())
+        if (n == 1 && gunMouse)
             break;
     }
     holdingLink = false;
@@ -531,7 +536,7 @@ void Hid_Thread::startNotify(int index)
     notifyEntry = entry(index);
     if (notifyEntry && !notifyEntry->path2.isEmpty())
         notifyHandle = tracedOpen(notifyEntry->path2, "");
-    if (owner && owner->icType() == QLatin1String("560")) {
+    if (family560) {
         uchar b1 = 0, b2 = 0;
         hid560_81H_GetKeyboardoption(b1, b2);
         // Without a valid read the options are unknown; writing guesses back would change the mouse.
@@ -573,12 +578,11 @@ void Hid_Thread::notifyLoop(uint index)
         const int got = tracedRead(notifyHandle, report, sizeof report, notifyReadTimeoutMs, e->path2, "");
         if (got == 4 && report[0] == 0x06 && report[1] == 0x07) {
             const int stage = report[3];
-            const QString text = DpiSwitchTexts::forStage(stage) + QLatin1Char(' ');
-            toGuiThread([this, stage, text] {
+            toGuiThread([this, stage] {
                 if (!owner)
                     return;
                 owner->setCurrentDPI(stage);
-                owner->showBalloon(QStringLiteral("Info"), text);
+                owner->showBalloon(QStringLiteral("Info"), owner->dpiSwitchText(stage) + QLatin1Char(' '));
             });
         }
         if (got < 0) {

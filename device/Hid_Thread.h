@@ -26,6 +26,10 @@ public:
     ~Hid_Thread() override;
 
     HidLinkOwner *owner = nullptr;
+    // The mouse family, decided once from the configuration: the 560 command set or the 553
+    // one, and whether the mouse has fire modes (its per-profile commands then stop after
+    // profile 1).
+    void setFamily(bool uses560, bool isGun);
     // Shared pointers: a running notification loop keeps its entry alive across a table swap.
     QList<QSharedPointer<DevInfo>> deviceList;
     int currentIndex = 1;
@@ -136,6 +140,8 @@ public slots:
     void hid553_10H_SetLED8StageColor(uchar type, uchar *src24);
 
 private:
+    bool family560 = false;
+    bool gunMouse = false;
     QSharedPointer<DevInfo> entry(int index) const;
     void closeCommandHandle();
     bool sendCommandReport(const QSharedPointer<DevInfo> &e);

@@ -3,8 +3,8 @@
 #include "ButtonActions.h"
 
 Profile::Profile(SettingsBackend *backend, QObject *parent)
-    : QObject(parent), store(backend), macroLibrary(new MacroLibrary(backend, this)),
-      buttonActions(new ButtonActions(backend, this))
+    : QObject(parent), store(backend), lightingModel(new LightSettings(backend, this)),
+      macroLibrary(new MacroLibrary(backend, this)), buttonActions(new ButtonActions(backend, this))
 {
     buttonActions->setMacroLibrary(macroLibrary);
 }

@@ -2,6 +2,7 @@
 #include <QObject>
 
 #include "ButtonActions.h"
+#include "LightSettings.h"
 #include "MacroLibrary.h"
 
 class SettingsBackend;
@@ -11,6 +12,7 @@ class SettingsBackend;
 class Profile : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(LightSettings *lighting READ lighting CONSTANT)
     // The buttons' functions (the key matrix).
     Q_PROPERTY(ButtonActions *buttons READ buttons CONSTANT)
     // The stored macros, put in the mouse's macro slots.
@@ -19,11 +21,13 @@ public:
     explicit Profile(SettingsBackend *backend, QObject *parent = nullptr);
 
     SettingsBackend *backend() const { return store; }
+    LightSettings *lighting() const { return lightingModel; }
     ButtonActions *buttons() const { return buttonActions; }
     MacroLibrary *macros() const { return macroLibrary; }
 
 private:
     SettingsBackend *store;
+    LightSettings *lightingModel;
     MacroLibrary *macroLibrary;
     ButtonActions *buttonActions;
 };

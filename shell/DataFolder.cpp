@@ -1,4 +1,5 @@
 #include "DataFolder.h"
+#include "StoreFiles.h"
 #include "FileSystem.h"
 
 #include <QCoreApplication>
@@ -177,6 +178,7 @@ QString enter(bool *firstRun)
     if (firstRun)
         *firstRun = choice.firstRun;
     QDir::setCurrent(choice.folder);
+    StoreFiles::setModulesDir(QDir(choice.folder).absoluteFilePath(QStringLiteral("modules")));
     return choice.folder;
 }
 

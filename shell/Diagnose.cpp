@@ -1,4 +1,5 @@
 #include "Diagnose.h"
+#include "StoreFiles.h"
 
 #include "DataFolder.h"
 #include "DeviceTable.h"
@@ -159,7 +160,7 @@ int run(QTextStream &out)
     out << "session: " << env("XDG_SESSION_TYPE") << " (WAYLAND_DISPLAY " << env("WAYLAND_DISPLAY") << ", DISPLAY "
         << env("DISPLAY") << "), desktop " << env("XDG_CURRENT_DESKTOP") << '\n';
 
-    QSettings config(QStringLiteral("./modules/setting/apConfig.bin"), QSettings::IniFormat);
+    QSettings config(StoreFiles::globalConfigPath(), QSettings::IniFormat);
     DeviceTable::Table table = DeviceTable::read(config);
     printNodes(out, table);
     printRule(out);

@@ -1,4 +1,5 @@
 #include "MouseAccess.h"
+#include "StoreFiles.h"
 
 #include "LangStore.h"
 
@@ -32,6 +33,6 @@ QString MouseAccess::permissionText(const QString &language)
 
 QString MouseAccess::currentLanguage()
 {
-    QSettings config(QStringLiteral("./modules/setting/apConfig.bin"), QSettings::IniFormat);
+    QSettings config(StoreFiles::globalConfigPath(), QSettings::IniFormat);
     return config.value(QStringLiteral("common/language"), QStringLiteral("English")).toString();
 }

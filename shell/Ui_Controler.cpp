@@ -1,4 +1,5 @@
 #include "Ui_Controler.h"
+#include "StoreFiles.h"
 
 #include "DesktopSession.h"
 #include "DeviceSession.h"
@@ -44,7 +45,7 @@ void Ui_Controler::attachWindow(QWidget *w, Hid_Thread *link)
 
     window->resize(view->size());
 
-    QSettings config(QStringLiteral("./modules/setting/apConfig.bin"), QSettings::IniFormat);
+    QSettings config(StoreFiles::globalConfigPath(), QSettings::IniFormat);
     window->setWindowTitle(config.value(QStringLiteral("common/name"), QString()).toString());
 }
 

@@ -1,8 +1,10 @@
 #include "Widget.h"
+#include "StoreFiles.h"
 
 #include "Autostart.h"
 #include "DebugMessage.h"
 #include "DesktopSession.h"
+#include "DeviceSession.h"
 #include "LangStore.h"
 #include "NoMouseView.h"
 #include "DeviceMonitor.h"
@@ -28,7 +30,6 @@
 // QT_LOGGING_RULES="quillon.shell.debug=true".
 Q_LOGGING_CATEGORY(lcShell, "quillon.shell", QtInfoMsg)
 
-bool deviceConnected = false;
 
 namespace {
 const char *const menuStyle =
@@ -49,6 +50,10 @@ Widget::Widget(QWidget *parent) : QWidget(parent), trayHost(DesktopSession::tray
     uiControler = new Ui_Controler;
     uiControler->attachWindow(this, &hid);
     view()->setDeviceLink(&hid);
+    // The family comes from the configuration once; the link and every front end take it from here.
+    session()->setFamily(DeviceSession::familyOf(view()->icType()));
+    hid.setFamily(session()->family() == DeviceSession::Family::Family560, view()->isGun());
+    connect(this, &Widget::connectionChanged, session(), [this] { session()->setConnected(mouseAnswering()); });
 
     checkTimer.setInterval(checkDelayMs);
     checkTimer.setSingleShot(true);
@@ -201,7 +206,7 @@ void Widget::checkDevice()
         checkTimer.start(checkDelayMs);
         return;
     }
-    QSettings config(QStringLiteral("./modules/setting/apConfig.bin"), QSettings::IniFormat);
+    QSettings config(StoreFiles::globalConfigPath(), QSettings::IniFormat);
     DeviceTable::Table table = DeviceTable::read(config);
     DeviceTable::resolveAll(table);
     hid.deviceList = table;
@@ -234,7 +239,7 @@ void Widget::checkDevice()
             noMouse->setShown(false);
         deviceConnected = true;
         hid.startNotify(hid.currentIndex);
-        if (icType() == QLatin1String("560")) {
+        if (session()->family() == DeviceSession::Family::Family560) {
             v->mouseReadProfile(0);
             v->mouseReadProfile(1);
             if (isGun()) {
@@ -329,6 +334,12 @@ bool Widget::isGun() const
 QString Widget::icType() const
 {
     return view() ? view()->icType() : QString();
+}
+
+QString Widget::dpiSwitchText(int stage) const
+{
+    return LangStore::dpiSwitchText(
+        LangStore().getLangStrings(QStringLiteral("other"), MouseAccess::currentLanguage()), stage);
 }
 
 void Widget::setCurrentDPI(int stage)

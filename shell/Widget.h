@@ -15,7 +15,6 @@ class NoMouseView;
 class QAction;
 
 // Set by checkDevice(): a mouse answered. Restore requests are honoured only while it is true.
-extern bool deviceConnected;
 
 // The frameless main window: owns the device link, the QML host and the tray icon. It stays
 // hidden while no mouse is connected.
@@ -61,6 +60,7 @@ public:
 
     // A mouse answered the last check and its notification interface has not been lost since.
     bool mouseAnswering() const { return deviceConnected && !linkLost; }
+    bool deviceConnected = false;  // the last check found a mouse that answered
 
     // The warning box of a copy-data message: modal, titled like the window, Ok only, and the
     // other process's text shown as plain text (never as markup). Returns once it is closed.
@@ -71,10 +71,11 @@ public:
     void deviceChangeNotified();
 
     // HidLinkOwner
-    bool isGun() const override;
-    QString icType() const override;
+    bool isGun() const;
+    QString icType() const;
     void setCurrentDPI(int stage) override;
     void showBalloon(const QString &title, const QString &text) override;
+    QString dpiSwitchText(int stage) const override;  // in the language the page shows
     void disableView() override;  // also has the mouse checked again after the debounce
     void commandInterfaceLost() override;  // likewise
 

@@ -1,5 +1,4 @@
 #include "LangStore.h"
-#include "DpiSwitchTexts.h"
 #include <QFile>
 #include <QSettings>
 
@@ -27,9 +26,11 @@ QStringList LangStore::getLangStrings(const QString &typeStr, const QString &lan
     QStringList texts;
     for (int i = 0; i < total; ++i)
         texts.append(StoreFiles::toText(file.value(prefix + QString::number(i))));
-    if (typeStr == QLatin1String("other")) {
-        for (int i = 0; i < texts.size() && i < DpiSwitchTexts::count; ++i)
-            DpiSwitchTexts::set(i, texts[i]);
-    }
     return texts;
+}
+
+QString LangStore::dpiSwitchText(const QStringList &otherTexts, int stage)
+{
+    const int index = stage >= 1 && stage <= 7 ? stage - 1 : 7;
+    return index < otherTexts.size() ? otherTexts[index] : QStringLiteral("DPI Switch to");
 }

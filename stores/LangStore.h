@@ -15,9 +15,11 @@ public:
     // The texts <typeStr>/0 ... <typeStr>/<total-1>; a missing text gives "". A missing file
     // or group, or a total that is 0, negative or not a number, gives an empty list. A text
     // written with unquoted commas (which the INI reader splits) is joined back with ", ".
-    // For typeStr "other" exactly (case-sensitive) the first up to eight texts also replace
-    // the DPI-switch texts 0 ... 7 (DpiSwitchTexts::set); the others keep their value.
     QStringList getLangStrings(const QString &typeStr, const QString &langCode) const;
+
+    // The notice of a DPI switch to stage (1 ... 7: text stage-1 of the "other" texts, any other
+    // stage text 7), "DPI Switch to" where the language has no such text.
+    static QString dpiSwitchText(const QStringList &otherTexts, int stage);
 
 private:
     QString m_dir;

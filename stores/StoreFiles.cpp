@@ -94,9 +94,28 @@ private:
 
 } // namespace
 
+namespace {
+QString &chosenModulesDir()
+{
+    static QString folder;
+    return folder;
+}
+}
+
 QString StoreFiles::defaultModulesDir()
 {
-    return QStringLiteral("./modules");
+    const QString &chosen = chosenModulesDir();
+    return chosen.isEmpty() ? QStringLiteral("./modules") : chosen;
+}
+
+void StoreFiles::setModulesDir(const QString &folder)
+{
+    chosenModulesDir() = folder;
+}
+
+QString StoreFiles::globalConfigPath()
+{
+    return defaultModulesDir() + QStringLiteral("/setting/apConfig.bin");
 }
 
 bool StoreFiles::replaceWithCopy(const QString &source, const QString &target, qint64 maxBytes, QString *error)

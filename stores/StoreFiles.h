@@ -8,9 +8,12 @@ class IniFile;
 // Helpers shared by the stores (and usable by the profile store of the controller).
 namespace StoreFiles {
 
-// The folder every store works in unless told otherwise: "./modules", relative to the
-// working directory, which the program sets to its own folder at start.
+// The folder every store works in unless told otherwise: the data folder's modules/ as the
+// program chose it at start (setModulesDir), or "./modules" where nothing chose one (tests).
 QString defaultModulesDir();
+void setModulesDir(const QString &folder);
+// The program's own settings (apConfig) in that folder.
+QString globalConfigPath();
 
 // The most a profile file may hold to be imported or copied: the shipped ones are a few
 // kilobytes.

@@ -266,8 +266,6 @@ Item {
         _KeyCodeString.keyCodeStr = ui_View.getLangStrings("keyCode", language)
         session.profile.buttons.setTexts(dialogs.keyAssigment, _KeyCodeString.keyCodeStr)
         session.profile.macros.setKeyNames(_KeyCodeString.keyCodeStr)
-        // Asking for "other" also sets the texts of the DPI-switch notices.
-        ui_View.getLangStrings("other", language)
     }
 
     // A stage number 1 ... 8 from the mouse as a 0-based index; anything else keeps the old one.
@@ -557,9 +555,6 @@ Item {
         LightControl {
             id: lightControlMain
             objectName: "lightControlMain"
-            isColorful: root.isColorful
-            is55328: root.is55328
-            is571: root.is571
             dpiCount: dpiSettingMain.dpiCount
         }
     }

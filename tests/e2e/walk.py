@@ -34,6 +34,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
+import e2e_dbus  # noqa: E402
 import e2e_page  # noqa: E402
 import e2e_profile  # noqa: E402
 from e2e import CaseFailed, check, wait_until  # noqa: E402
@@ -280,6 +281,10 @@ class Broken(Exception):
 
 
 class Walk(e2e_page.PageSession):
+    # Calls from outside, as the D-Bus cases make them.
+    bus_env = e2e_dbus.DBusSession.bus_env
+    gdbus_async = e2e_dbus.DBusSession.gdbus_async
+
     def __init__(self, build, family):
         super().__init__(build)
         self.family = family
@@ -837,6 +842,45 @@ def act_profile_nowait(w, first, second):
         w.synced.update({"keys", "macros", "rate", "dpi", "light"})
 
 
+def start_pick(w, row):
+    """Picks row in the title bar's list without waiting for the change to finish sending;
+    returns False when there is no such row."""
+    combo = w.node("Profile", "combo box")
+    names = w.items(combo)
+    if row >= len(names):
+        return False
+    before = combo.description
+    w.press(combo)
+    w.press([c for c in w.children(combo) if c.getRoleName() == "list item"][row])
+    if names[row] != before:
+        wait_until(lambda: (w.read_stderr(), w.busy_on > w.busy_off)[1], 3, 0.005)
+    return True
+
+
+# What a script or the automatic profiles send while the window changes profile: a D-Bus call
+# ("SetActiveProfile", "SetReportRate", "SetDpiStage" with its argument) or a verb of the
+# program's own client ("verb", its words).
+def act_call_during_change(w, row, method, value):
+    """A window pick and, while it sends, a call from outside: each change runs whole, one after
+    the other, and the call is answered (a refusal says why and changes nothing)."""
+    if not start_pick(w, row):
+        return
+    env = w.bus_env()
+    if method == "verb":
+        call = subprocess.Popen([os.path.join(w.app, "quillon"), *str(value).split()], cwd=w.elsewhere,
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    else:
+        call = w.gdbus_async(method, value)
+    out, err = call.communicate(timeout=90)
+    refused = ("InvalidArgs" in err or "not in the profile list" in err or "not active" in err
+               or "no such" in err.lower())
+    if call.returncode != 0 and not refused:
+        raise Broken(f"{method} {value}: {err.strip() or out.strip()}")
+    time.sleep(0.3)
+    w.wait_idle()
+    w.synced.update({"keys", "macros", "rate", "dpi", "light"})
+
+
 def open_profiles(w):
     w.press(w.page_button("Config"))
     return w.dialog("config")
@@ -1004,7 +1048,8 @@ ACTIONS = {
     "key": act_key, "save": act_save, "rate": act_rate, "dpi_count": act_dpi_count,
     "dpi_value": act_dpi_value, "light": act_light, "color": act_color,
     "keys_reset": act_keys_reset,
-    "profile": act_profile, "profile_nowait": act_profile_nowait, "profile_new": act_profile_new, "profile_delete": act_profile_delete,
+    "profile": act_profile, "profile_nowait": act_profile_nowait,
+    "call_during_change": act_call_during_change, "profile_new": act_profile_new, "profile_delete": act_profile_delete,
     "profile_rename": act_profile_rename, "profile_import": act_profile_import,
     "macro": act_macro,
     "macro_in_key_dialog": act_macro_in_key_dialog, "gun": act_gun,
@@ -1018,8 +1063,9 @@ def random_action(rng, family):
     kind = rng.choices(
         ["key", "save", "rate", "dpi_count", "dpi_value", "light", "color", "keys_reset", "profile",
          "profile_new", "profile_delete", "profile_rename", "profile_import", "macro",
-         "macro_in_key_dialog", "gun", "factory_reset", "restart", "click", "profile_nowait"],
-        [16, 8, 4, 2, 4, 3, 2, 1, 5, 2, 2, 1, 0.7, 6, 3, 2, 1, 0.3, 4, 2])[0]
+         "macro_in_key_dialog", "gun", "factory_reset", "restart", "click", "profile_nowait",
+         "call_during_change"],
+        [16, 8, 4, 2, 4, 3, 2, 1, 5, 2, 2, 1, 0.7, 6, 3, 2, 1, 0.3, 4, 2, 2])[0]
     if kind == "key":
         k = rng.randint(1, 8)
         category = rng.choice(list(CHOICES) + ["Fire Function", "Group Function", "Macro Function"] * 2)
@@ -1045,6 +1091,12 @@ def random_action(rng, family):
         return ("light", [rng.randint(0, len(EFFECTS) - 1)])
     if kind == "profile":
         return ("profile", [rng.randint(0, 5)])
+    if kind == "call_during_change":
+        method, value = rng.choice([
+            ("SetActiveProfile", rng.randint(0, 5)), ("SetReportRate", rng.choice([125, 250, 500, 1000])),
+            ("SetDpiStage", rng.randint(1, 8)), ("verb", f"profile {rng.randint(1, 6)}"),
+            ("verb", rng.choice(["dpi next", "dpi prev", "rate 500"]))])
+        return ("call_during_change", [rng.randint(0, 5), method, value])
     if kind == "profile_nowait":
         return ("profile_nowait", [rng.randint(0, 5), rng.randint(0, 5)])
     if kind == "profile_delete":
@@ -1200,6 +1252,12 @@ CASES = {
         ("profile_new", []), ("profile", [1]),
         ("key", [3, "Macro Function", 1, "close"]), ("rate", [0]), ("save", []),
         ("profile_nowait", [0, 1]), ("profile_nowait", [0, 1]), ("profile_nowait", [1, 0])]),
+    # Calls from outside while the window's change sends: a profile and a stage over D-Bus, and
+    # the client's verbs.
+    "calls_during_change": fixed("560", [
+        ("profile_new", []), ("rate", [1]), ("profile_new", []),
+        ("call_during_change", [1, "SetActiveProfile", 2]), ("call_during_change", [2, "SetDpiStage", 3]),
+        ("call_during_change", [1, "verb", "profile 1"]), ("call_during_change", [0, "verb", "rate 1000"])]),
     # A macro edited and deleted while the key list shows an unsaved edit of the button that
     # carries it on the mouse (found by the walk: family 560, seed 102000, step 36).
     "macro_under_unsaved_key": fixed("553", [

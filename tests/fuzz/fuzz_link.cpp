@@ -43,9 +43,6 @@ int nextPiece(unsigned char *buffer, size_t length, bool notification)
 class Owner : public HidLinkOwner
 {
 public:
-    QString family;
-    bool isGun() const override { return false; }
-    QString icType() const override { return family; }
     void setCurrentDPI(int) override {}
     void showBalloon(const QString &, const QString &) override {}
     void disableView() override {}
@@ -83,9 +80,9 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2)
         return 0;
     Owner owner;
-    owner.family = data[0] & 1 ? QStringLiteral("560") : QStringLiteral("553");
     Hid_Thread hid;
     hid.owner = &owner;
+    hid.setFamily(data[0] & 1, false);
     hid.setDelayFunction([](int) {});
     hid.setNotifyPauseFunction([](int) {});
     auto entry = QSharedPointer<DevInfo>::create();

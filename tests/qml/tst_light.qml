@@ -14,6 +14,8 @@ Item {
 
         property Component page: Qt.createComponent("qrc:/modules/qml/main.qml")
         property var defaultLang: []
+        // What the panel shows and edits.
+        readonly property var lighting: session.profile.lighting
 
         function init() {
             ui_View.reset()
@@ -40,6 +42,10 @@ Item {
             ui_View.langs = { "lightControl": defaultLang }
             p.initUI()
             p.powerOnDone = true
+            // The rows and blocks the profile shows are laid out before a test clicks them (the
+            // panel's model may have shown another effect before).
+            var layouts = [item(panel, "speedRow").parent, item(panel, "colorBlock1").parent]
+            tryVerify(function () { return !layouts.some(isPolishScheduled) })
             return panel
         }
         function item(panel, name) {
@@ -96,9 +102,9 @@ Item {
             compare(effectTexts(panel), data.texts)
             compare(panel.lightModel.textValue, data.texts[2])
             // Reloading (profile change, reset, back button) builds nothing again.
-            panel.init(true, false)
+            lighting.load(true)
             item(panel, "backButton").Accessible.pressAction()
-            panel.init(false, false)
+            lighting.load(false)
             compare(effectTexts(panel), data.texts)
         }
 
@@ -137,7 +143,7 @@ Item {
             compare(block(panel, 2).Accessible.description, data.color)
             compare(bar.Accessible.description, data.color)
             compare(rgbTexts(panel), data.rgb)
-            verify(panel.isSave)
+            verify(lighting.needsSave)
         }
 
         // Colour -> handle position, through the R/G/B inputs.
@@ -166,7 +172,7 @@ Item {
             var handle = item(panel, "hueHandle3")
             verify(handle.visible)
             compare(handle.x, data.p + bar.x - 8)
-            verify(panel.isSave)
+            verify(lighting.needsSave)
         }
 
         // Unsaved is what differs from the profile: a field confirming the number it showed (it
@@ -177,24 +183,24 @@ Item {
                 colors.push(1, 2, 3)
             var panel = makePanel({ colorful: true }, { "mouse/lightValue": [1, 2, 4], "mouse/colorValue": colors,
                                                         "mouse/fixColor": [255, 255, 255] })
-            verify(!panel.isSave)
+            verify(!lighting.needsSave)
             var field = item(panel, "inputGField")
             field.txtInput.forceActiveFocus()
             verify(field.txtInput.activeFocus)
             panel.lightControlFocus()
             verify(!field.txtInput.activeFocus)
             compare(rgbTexts(panel), ["1", "2", "3"])
-            verify(!panel.isSave)
+            verify(!lighting.needsSave)
             enterRgb(panel, 1, 9, 3)
-            verify(panel.isSave)
+            verify(lighting.needsSave)
             enterRgb(panel, 1, 2, 3)
-            verify(!panel.isSave)
-            panel.selectEffect(0)                 // Static: brightness 4, as stored
-            verify(panel.isSave)
-            panel.selectEffect(1)                 // Breath: speed 0, the profile holds 2
-            verify(panel.isSave)
-            panel.setSpeed(2)
-            verify(!panel.isSave)
+            verify(!lighting.needsSave)
+            lighting.chooseEffect(0)                 // Static: brightness 4, as stored
+            verify(lighting.needsSave)
+            lighting.chooseEffect(1)                 // Breath: speed 0, the profile holds 2
+            verify(lighting.needsSave)
+            lighting.setSpeed(2)
+            verify(!lighting.needsSave)
         }
 
         function test_storedColoursLoadWithTwoDigits() {
@@ -213,7 +219,7 @@ Item {
             enterRgb(panel, 128, 128, 128)
             compare(block(panel, 1).Accessible.description, "#808080")
             compare(item(panel, "hueHandle1").x, item(panel, "hueBar").x - 8)
-            panel.saveData(false, 2)
+            lighting.save(false)
             compare(ui_View.callsOf("setDataList mouse/colorValue")[0].indexOf("[128,128,128,"), 29)
         }
 
@@ -228,17 +234,17 @@ Item {
             compare(handle.x, bar.x - 8)
             compare(block(panel, 2).Accessible.description, "#ff0000")
             compare(rgbTexts(panel), ["255", "0", "0"])
-            verify(!panel.isSave)                       // only the release marks it unsaved
+            verify(!lighting.needsSave)                       // only the release marks it unsaved
             mouseMove(top, start.x + 1, start.y)           // one past where it started: third sixth
             compare(handle.x, bar.x - 8 + 66)
             compare(block(panel, 2).Accessible.description, "#00ff00")
             mouseRelease(top, start.x + 1, start.y)
-            verify(panel.isSave)
+            verify(lighting.needsSave)
         }
 
         function test_571HandleTwelveRecoloursBlockTwelve() {
             var panel = makePanel({ colorful: true, is571: true }, lightValue(2, 0, 4))
-            verify(panel.is571ColorBlock)
+            verify(lighting.blocksShown)
             verify(block(panel, 12).visible)
             mouseClick(block(panel, 12))
             var handle = item(panel, "hueHandle12")
@@ -249,7 +255,7 @@ Item {
             mouseRelease(top, start.x + 500, start.y)
             compare(block(panel, 12).Accessible.description, "#ffffff")
             compare(block(panel, 11).Accessible.description, "#0000ff")
-            verify(panel.isSave)
+            verify(lighting.needsSave)
         }
 
         // Panel states of single-colour and full-colour models without is571.
@@ -289,25 +295,25 @@ Item {
             var panel = makePanel(data.flags, lightValue(data.first !== undefined ? data.first : data.load, 2, 2))
             if (data.first !== undefined) {
                 ui_View.profile = lightValue(data.load, 2, 2)
-                panel.init(false, false)
+                lighting.load(false)
             }
             if (data.choose !== undefined) {
-                panel.selectColor(1)
+                lighting.select(1)
                 panel.lightModel.choose(data.choose)
-                compare(panel.effect, data.choose)
-                verify(panel.isSave)
+                compare(lighting.effect, data.choose)
+                verify(lighting.needsSave)
                 // A selection edits block 1 again; the extra entry changes nothing.
-                compare(panel.selectIndex, data.choose === 11 ? 1 : 0)
+                compare(lighting.selected, data.choose === 11 ? 1 : 0)
             } else {
-                verify(!panel.isSave)
+                verify(!lighting.needsSave)
             }
             compare(item(panel, "speedRow").visible, data.speed, "speed row")
             compare(item(panel, "brightnessRow").visible, data.brightness, "brightness row")
             compare(panel.height, data.height)
-            compare(panel.isColorDisplay, data.colours, "colour area")
+            compare(lighting.colorsShown, data.colours, "colour area")
             compare(item(panel, "colorMask").visible, !data.colours)
             if (data.values) {
-                compare([panel.speed, panel.brightness], data.values)
+                compare([lighting.speed, lighting.brightness], data.values)
                 compare(item(panel, "speedRowReadout").text, (data.values[0] * 25) + "%")
                 compare(item(panel, "brightnessRowReadout").text, (data.values[1] * 25) + "%")
             }
@@ -335,8 +341,8 @@ Item {
             for (var round = 0; round < 2; ++round) {
                 compare(item(panel, "speedRow").visible, data.speed, "speed row")
                 compare(item(panel, "brightnessRow").visible, data.brightness, "brightness row")
-                compare(panel.isColorDisplay, data.colours, "colour area")
-                compare(panel.is571ColorBlock, data.blocks)
+                compare(lighting.colorsShown, data.colours, "colour area")
+                compare(lighting.blocksShown, data.blocks)
                 compare(block(panel, 1).visible, data.blocks)
                 compare(block(panel, 12).visible, data.blocks)
                 compare(item(panel, "fixColorBlock").visible, !data.blocks)
@@ -345,7 +351,7 @@ Item {
                 // R/G/B show the colour being edited: the fixed colour or block 1.
                 compare(rgbTexts(panel), data.blocks ? ["0", "255", "0"] : ["0", "0", "255"])
                 // On load the sliders keep the stored values, a selection sets both to 4.
-                compare([panel.speed, panel.brightness], round === 0 ? [1, 2] : [4, 4])
+                compare([lighting.speed, lighting.brightness], round === 0 ? [1, 2] : [4, 4])
                 // The same state again when the entry is chosen from another one.
                 panel.lightModel.choose(data.entry === 0 ? 1 : 0)
                 panel.lightModel.choose(data.entry)
@@ -382,29 +388,24 @@ Item {
             var panel = makePanel({ colorful: true }, lightValue(3, 0, 0))   // OFF: masked
             verify(item(panel, "colorMask").visible)
             mouseClick(block(panel, 2))
-            compare(panel.selectIndex, 0)
-            verify(!panel.isSave)
+            compare(lighting.selected, 0)
+            verify(!lighting.needsSave)
             panel.lightModel.choose(0)                                      // Static: shown
             mouseClick(block(panel, 2))
-            compare(panel.selectIndex, 1)
+            compare(lighting.selected, 1)
             verify(item(panel, "hueHandle2").visible)
             verify(!item(panel, "hueHandle1").visible)
         }
 
         function test_saveStoresAndSends_data() {
             return [
-                { tag: "all, single colour", flags: {}, step: 0, send: true, type: 1, fix: false,
-                  effect: true, colours: true },
-                { tag: "all, full colour", flags: { colorful: true }, step: 0, send: true, type: 0,
-                  fix: false, effect: true, colours: true },
-                { tag: "all, 571", flags: { colorful: true, is571: true }, step: 0, send: true, type: 0,
-                  fix: true, effect: true, colours: true },
-                { tag: "effect only", flags: { colorful: true, is571: true }, step: 1, send: true,
-                  type: 0, fix: true, effect: true, colours: false },
-                { tag: "colours only", flags: { colorful: true, is571: true }, step: 2, send: true,
-                  type: 0, fix: true, effect: false, colours: true },
-                { tag: "store only", flags: { colorful: true, is571: true }, step: 0, send: false,
-                  type: 0, fix: true, effect: true, colours: true }
+                { tag: "all, single colour", flags: {}, send: true, type: 1, fix: false },
+                { tag: "all, full colour", flags: { colorful: true }, send: true, type: 0,
+                  fix: false },
+                { tag: "all, 571", flags: { colorful: true, is571: true }, send: true, type: 0,
+                  fix: true },
+                { tag: "store only", flags: { colorful: true, is571: true }, send: false,
+                  type: 0, fix: true }
             ]
         }
         function test_saveStoresAndSends(data) {
@@ -414,17 +415,12 @@ Item {
             var panel = makePanel(data.flags, { "mouse/lightValue": [2, 3, 1], "mouse/colorValue": colors,
                                                 "mouse/fixColor": [1, 2, 3] })
             ui_View.calls = []
-            panel.saveData(data.send, data.step)
+            lighting.save(data.send)
             var list = JSON.stringify(colors)
-            var expected = []
-            if (data.effect)
-                expected.push("setDataList mouse/lightValue [2,3,1]")
-            if (data.colours)
-                expected.push("setDataList mouse/colorValue " + list, "setDataList mouse/fixColor [1,2,3]")
-            if (data.send && data.effect)
-                expected.push("mouseSetRGBEffect 2 3 1")
-            if (data.send && data.colours) {
-                expected.push("mouseSetRGBColor " + data.type + " " + list)
+            var expected = ["setDataList mouse/lightValue [2,3,1]", "setDataList mouse/colorValue " + list,
+                            "setDataList mouse/fixColor [1,2,3]"]
+            if (data.send) {
+                expected.push("mouseSetRGBEffect 2 3 1", "mouseSetRGBColor " + data.type + " " + list)
                 if (data.fix)
                     expected.push("mouseSetFixColor [1,2,3]")
             }
@@ -436,7 +432,7 @@ Item {
             for (var i = 0; i < 36; ++i)
                 colors.push(100 + i)
             var panel = makePanel({ is55328: true }, { "mouse/lightValue": [0, 0, 4], "mouse/colorValue": colors })
-            panel.saveData(true, 0)
+            lighting.save(true)
             var zeroed = colors.slice()
             zeroed[21] = zeroed[22] = zeroed[23] = 0
             compare(ui_View.callsOf("setDataList mouse/colorValue"), ["setDataList mouse/colorValue " + JSON.stringify(zeroed)])
@@ -445,19 +441,39 @@ Item {
 
             ui_View.calls = []
             panel.lightModel.choose(4)
-            panel.saveData(true, 0)
+            lighting.save(true)
             compare(ui_View.callsOf("mouseSetRGBColor"), ["mouseSetRGBColor 1 " + JSON.stringify(colors)])
+        }
+
+        // The page's Save and a profile change see the panel's edits; Save stores and sends them
+        // once, and clearing the page's flag cannot hide an edit.
+        function test_pageSavesTheEdits() {
+            var panel = makePanel({ colorful: true }, lightValue(0, 0, 4))
+            var p = panel.parent.parent
+            verify(!p.unsaved)
+            panel.lightModel.choose(5)
+            verify(panel.isSave)
+            verify(p.unsaved)
+            panel.isSave = false
+            verify(panel.isSave)
+            ui_View.calls = []
+            mouseClick(findChild(p, "mainSaveButton"))
+            compare(ui_View.callsOf("mouseSetRGBEffect"), ["mouseSetRGBEffect 5 0 4"])
+            compare(ui_View.callsOf("setDataList mouse/lightValue"), ["setDataList mouse/lightValue [5,0,4]"])
+            verify(!lighting.needsSave)
+            verify(!panel.isSave)
+            verify(!p.unsaved)
         }
 
         function test_initWithSendingStoresAndSendsEverything() {
             var panel = makePanel({ colorful: true, is571: true }, lightValue(5, 2, 3))
             ui_View.calls = []
-            panel.init(true, false)
+            lighting.load(true)
             compare(ui_View.callsOf("mouseSetRGBEffect"), ["mouseSetRGBEffect 5 2 3"])
             compare(ui_View.callsOf("mouseSetRGBColor").length, 1)
             compare(ui_View.callsOf("mouseSetFixColor").length, 1)
             compare(ui_View.callsOf("setDataList").length, 3)
-            verify(!panel.isSave)
+            verify(!lighting.needsSave)
         }
 
         function test_backButtonShowsTheDefaults() {
@@ -467,10 +483,10 @@ Item {
             var back = item(panel, "backButton")
             compare(back.Accessible.name, "Back")
             mouseClick(back)
-            compare([panel.effect, panel.speed, panel.brightness], [5, 3, 2])
+            compare([lighting.effect, lighting.speed, lighting.brightness], [5, 3, 2])
             compare(panel.lightModel.textValue, "Wave")
             compare(block(panel, 1).Accessible.description, "#0000ff")
-            verify(panel.isSave)
+            verify(lighting.needsSave)
             // The defaults, then the current profile's values: unsaved is what differs from them.
             compare(ui_View.callsOf("getDataList").length, 4)
             compare(ui_View.callsOf("getDataList mouse/lightValue"), ["getDataList mouse/lightValue true",
@@ -485,18 +501,21 @@ Item {
             var bright = item(panel, "brightnessRowSlider")
             compare(item(panel, "speedRowReadout").text, "25%")
             compare(item(panel, "brightnessRowReadout").text, "75%")
+            // The knobs sit on the loaded values.
+            compare([speed.segmentValue, bright.segmentValue], [1, 3])
+            compare([speed.knobX, bright.knobX], [speed.boundary(1), bright.boundary(3)])
             compare(speed.Accessible.name, "Speed")
             compare(bright.Accessible.name, "Brightness")
             compare(bright.Accessible.description, "75%")
-            verify(!panel.isSave)
+            verify(!lighting.needsSave)
             // A click near the right end of the track snaps to the last segment.
             mouseClick(speed, speed.width - 2, speed.height / 2)
-            tryCompare(panel, "speed", 4)
+            tryCompare(lighting, "speed", 4)
             compare(item(panel, "speedRowReadout").text, "100%")
-            verify(panel.isSave)
+            verify(lighting.needsSave)
             // Assistive technology writes the knob position: the segment it lands in counts.
             bright.value = bright.minimumValue
-            compare(panel.brightness, 0)
+            compare(lighting.brightness, 0)
             compare(item(panel, "brightnessRowReadout").text, "0%")
         }
 
@@ -544,11 +563,11 @@ Item {
         }
         function test_badStoredValues(data) {
             var panel = makePanel({ colorful: true, is571: true }, data.profile)
-            compare([panel.effect, panel.speed, panel.brightness], data.values)
+            compare([lighting.effect, lighting.speed, lighting.brightness], data.values)
             compare(block(panel, 1).Accessible.description, data.block1)
             compare(block(panel, 2).Accessible.description, data.block2)
             compare(item(panel, "fixColorBlock").Accessible.description, data.fix)
-            panel.saveData(true, 0)
+            lighting.save(true)
             compare(ui_View.callsOf("mouseSetRGBEffect").length, 1)
         }
     }

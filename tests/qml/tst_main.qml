@@ -58,8 +58,9 @@ Item {
             compare(findChild(p, "dpiSettingMain").dpiSettingLang, ["dpiSetting:English"])
             compare(p.currentDPIStage, 2)
             var langCalls = callsStartingWith(ui_View.calls, "getLangStrings")
-            compare(langCalls.length, 11)
-            compare(langCalls[langCalls.length - 1], "getLangStrings other English")
+            // The page's texts only: the notices' texts are the program's, not the page's.
+            compare(langCalls.length, 10)
+            verify(langCalls.indexOf("getLangStrings other English") < 0)
             compare(callsStartingWith(ui_View.calls, "mouseReadCurrentProfile").length, 0)
             compare(p.currentProfileNo, 4)
             compare(callsStartingWith(ui_View.calls, "setCurrentProfile"), ["setCurrentProfile 4"])

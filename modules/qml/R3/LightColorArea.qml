@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import ".."
-import "lightRules.js" as Rules
 
 // The colour section: the blocks, the hue bar with the selected block's handle, and the RGB
 // fields of the selected colour. A mask covers it while the effect does not use the colours.
@@ -16,8 +15,8 @@ Item {
     required property int handleWidth
     required property int handleMinX
     required property bool isColorDisplay
-    // What decides a block's visibility (see ColorBlocks).
-    required property var conditions
+    // Which of blocks 1 ... 12 and the fixed colour are offered.
+    required property var shown
     required property url hueBarImage
     required property url handleImage
     readonly property real hueX: hueBar.x
@@ -30,8 +29,8 @@ Item {
     signal edited()
     signal rgbEntered(string r, string g, string b)
 
-    function showRgb(color) {
-        var c = Rules.rgbOf(color)
+    // R, G, B of the colour being edited.
+    function showRgb(c) {
         inputR.textValue = String(c[0])
         inputG.textValue = String(c[1])
         inputB.textValue = String(c[2])
@@ -62,7 +61,7 @@ Item {
         colorValues: colorArea.colorValues
         selectIndex: colorArea.selectIndex
         fixedIndex: colorArea.fixedIndex
-        conditions: colorArea.conditions
+        shown: colorArea.shown
         onSelected: function (i) { colorArea.colorSelected(i) }
     }
 

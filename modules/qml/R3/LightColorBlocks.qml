@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import "lightRules.js" as Rules
 
 // The twelve colour blocks and the fixed colour; which of them show depends on the model and
 // the effect.
@@ -10,9 +9,8 @@ Row {
     required property var colorValues
     required property int selectIndex
     required property int fixedIndex
-    // What decides a block's visibility: is571, is571ColorBlock, dpiCount, isColorful, is55328,
-    // effect.
-    required property var conditions
+    // Which of the twelve blocks and the fixed colour are offered.
+    required property var shown
     signal selected(int index)
 
     spacing: 4
@@ -24,7 +22,7 @@ Row {
             name: "Color " + (index + 1)
             blockColor: blocks.colorValues[index]
             selected: blocks.selectIndex === index
-            visible: Rules.blockVisible(index + 1, blocks.conditions)
+            visible: blocks.shown[index] === true
             onClicked: blocks.selected(index)
         }
     }
@@ -33,7 +31,7 @@ Row {
         name: "Fixed color"
         blockColor: blocks.colorValues[blocks.fixedIndex]
         selected: blocks.selectIndex === blocks.fixedIndex
-        visible: blocks.conditions.is571 && !blocks.conditions.is571ColorBlock
+        visible: blocks.shown[blocks.fixedIndex] === true
         onClicked: blocks.selected(blocks.fixedIndex)
     }
 }

@@ -1,30 +1,30 @@
 import QtQuick
-import "lightRules.js" as Rules
-import "storedValues.js" as Stored
 import ".."
 
-// Lighting panel: effect, speed, brightness and the colours of the colour blocks (or, on
-// is571 models, the fixed colour). Edits only mark the panel unsaved; the main page saves it.
+// Lighting panel: shows the profile's lighting (session.profile.lighting) and hands it the edits:
+// effect, speed, brightness and the colours of the colour blocks (or, on is571 models, the fixed
+// colour). Edits only mark the lighting unsaved; the main page saves it.
 Rectangle {
     id: lightControl
     width: 232
-    height: Rules.panelHeight(speedRowVisible, brightnessRowVisible)
+    height: (lighting.speedShown && lighting.brightnessShown) ? 264
+            : (!lighting.speedShown && !lighting.brightnessShown) ? 176 : 224
     color: Theme.colorBlack
     radius: 4
     border.color: Theme.colorGray1
 
-    // The mouse's model, and the DPI stages in use (the colour blocks follow them); the page
-    // sets these.
-    required property bool isColorful
-    required property bool is55328
-    required property bool is571
+    readonly property var lighting: session.profile.lighting
+    // The DPI stages in use (the colour blocks follow them); the page sets this.
     required property int dpiCount
 
-    property bool isSave: false
-    // false masks the colour area (the effect ignores the colours).
-    property bool isColorDisplay: true
-    // is571 models: the twelve blocks (true) or the single fixed colour (false).
-    property bool is571ColorBlock: false
+    // Unsaved edits. The page's actions still clear it by name before they save or reload; it
+    // always shows the model's needsSave.
+    property bool isSave: lighting.needsSave
+    onIsSaveChanged: {
+        if (isSave !== lighting.needsSave)
+            isSave = Qt.binding(function () { return lightControl.lighting.needsSave })
+    }
+    readonly property int effect: lighting.effect
     property var lightControlLang: ["Light", "Static", "Breath", "Neon", "OFF", "Speed", "Color",
         "Brightness", "Twinkling", "Wave", "Gliding", "Finger Moving", "Vertical Flipping", "YO-YO",
         "Spotlight", "Streamer", "OFF", "Static", "Multicolor Static", "DPI Colors", "Breath",
@@ -34,113 +34,25 @@ Rectangle {
         "Beacon", "Multicolor Beacon", "Starlight", "Back", ""]
     property alias lightModel: effectList
 
-    // Current values: effect index, speed and brightness 0 ... 4.
-    property int effect: 1
-    property int speed: Rules.factorySpeed
-    property int brightness: Rules.factoryBrightness
-    property bool speedRowVisible: true
-    property bool brightnessRowVisible: true
-    // Selected colour: block 0 ... 11, or 12 for the fixed colour (handle "S").
-    readonly property int fixedIndex: 12
-    property int selectIndex: 0
-    // Colours of blocks 1 ... 12 and the fixed colour, and the x of each one's hue-bar handle.
-    property var colorValues: Rules.factoryColors.concat([Rules.factoryFixColor])
+    // Where each colour's hue-bar handle is drawn: at its colour's place, or where a drag left it.
     property var handleXs: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]
-    readonly property string selectedColor: colorValues[selectIndex]
-    property bool effectsBuilt: false
+    readonly property int handleWidth: 18
+    readonly property int handleMinX: colorArea.hueX - 8
+    readonly property int handleMaxX: colorArea.hueX + colorArea.hueWidth - 10
+
+    Binding { target: lightControl.lighting; property: "texts"; value: lightControl.lightControlLang }
+    Binding { target: lightControl.lighting; property: "dpiCount"; value: lightControl.dpiCount }
 
     function lang(i) {
         return (lightControlLang && i < lightControlLang.length) ? String(lightControlLang[i]) : ""
     }
 
-    function buildEffects() {
-        var names = Rules.effectNames(lightControlLang, lightControl.isColorful, lightControl.is55328, lightControl.is571)
-        effectModel.clear()
-        for (var i = 0; i < names.length; ++i)
-            effectModel.append({ "textValue": names[i] })
-        effectList.closeMenu()
-        effectsBuilt = true
+    // Read the current profile again; isSendData: and store and send it.
+    function init(isSendData) {
+        lighting.load(isSendData)
     }
-
-    function init(isSendData, isRecovery) {
-        if (!effectsBuilt)
-            buildEffects()
-
-        var lv = ui_View.getDataList("mouse/lightValue", isRecovery)
-        var last = Math.max(0, effectModel.count - 1)
-        effect = Rules.clamp(Rules.toInt(lv[0], Rules.factoryEffect), 0, last)
-        speed = Rules.clamp(Rules.toInt(lv[1], Rules.factorySpeed), 0, 4)
-        brightness = Rules.clamp(Rules.toInt(lv[2], Rules.factoryBrightness), 0, 4)
-        showEffect()
-        placeSliders()
-        applyState(effect, false)
-
-        var cv = ui_View.getDataList("mouse/colorValue", isRecovery)
-        for (var k = 0; k < 12; ++k)
-            setColor(k, Rules.colorFromList(cv, k, Rules.factoryColors[k]))
-        if (!lightControl.is571 || is571ColorBlock)
-            selectColor(0)
-        else
-            placeHandle(0)
-
-        var fc = ui_View.getDataList("mouse/fixColor", isRecovery)
-        setColor(fixedIndex, Rules.colorFromList(fc, 0, Rules.factoryFixColor))
-        placeHandle(fixedIndex)
-        if (lightControl.is571 && Rules.isSingleColor571(effect))
-            selectColor(fixedIndex)
-
-        if (isSendData)
-            saveData(true, 0)
-    }
-
-    // What the panel stores: effect values, the twelve colours (36 numbers) and the fixed colour.
-    function storedForm() {
-        var colours = new Array()
-        for (var k = 0; k < 12; ++k) {
-            var rgb = Rules.rgbOf(colorValues[k])
-            colours.push(rgb[0], rgb[1], rgb[2])
-        }
-        // These models take the eighth colour only with entry 4.
-        if (lightControl.is55328 && effect !== 4)
-            colours[21] = colours[22] = colours[23] = 0
-        return { values: [effect, speed, brightness], list: colours, fix: Rules.rgbOf(colorValues[fixedIndex]) }
-    }
-
-    // Unsaved means different from the current profile: an edit back to the stored values, or
-    // one that changes nothing, leaves nothing to save.
-    function differsFromProfile() {
-        var f = storedForm()
-        return !Stored.sameNumbers(ui_View.getDataList("mouse/lightValue", false), f.values)
-                || !Stored.sameNumbers(ui_View.getDataList("mouse/colorValue", false), f.list)
-                || !Stored.sameNumbers(ui_View.getDataList("mouse/fixColor", false), f.fix)
-    }
-    function edited() {
-        isSave = differsFromProfile()
-    }
-
-    function saveData(isSendData, isStep) {
-        var step = Rules.toInt(isStep, 0)
-        var f = storedForm()
-        var values = f.values
-        if (step === 0 || step === 1)
-            ui_View.setDataList("mouse/lightValue", values)
-
-        var list = f.list
-        var fix = f.fix
-        if (step === 0 || step === 2) {
-            ui_View.setDataList("mouse/colorValue", list)
-            ui_View.setDataList("mouse/fixColor", fix)
-        }
-
-        if (isSendData) {
-            if (step === 0 || step === 1)
-                ui_View.mouseSetRGBEffect(effect, speed, brightness)
-            if (step === 0 || step === 2) {
-                ui_View.mouseSetRGBColor(lightControl.isColorful ? 0 : 1, list)
-                if (lightControl.is571)
-                    ui_View.mouseSetFixColor(fix)
-            }
-        }
+    function saveData(isSendData) {
+        lighting.save(isSendData)
     }
 
     function lightControlFocus() {
@@ -148,114 +60,57 @@ Rectangle {
         colorArea.closeFocus()
     }
 
-    // --- effect and sliders ---
-
-    function showEffect() {
-        effectList.currentSelect = effect
+    function buildEffects() {
+        var names = lighting.effectNames
+        effectModel.clear()
+        for (var i = 0; i < names.length; ++i)
+            effectModel.append({ "textValue": names[i] })
+        effectList.closeMenu()
+        showValues()
     }
 
-    function placeSliders() {
-        speedRow.slider.setIndexValue(speed, false)
-        brightnessRow.slider.setIndexValue(brightness, false)
+    // The effect in the list and the sliders on the held values.
+    function showValues() {
+        effectList.currentSelect = lighting.effect
+        speedRow.slider.setIndexValue(lighting.speed, false)
+        brightnessRow.slider.setIndexValue(lighting.brightness, false)
     }
 
-    function applyState(entry, onSelection) {
-        var s = Rules.panelState(entry, lightControl.is55328, lightControl.is571, onSelection)
-        if (s.speedRow !== null)
-            speedRowVisible = s.speedRow
-        if (s.brightnessRow !== null)
-            brightnessRowVisible = s.brightnessRow
-        if (s.setSpeed !== null)
-            speed = s.setSpeed
-        if (s.setBrightness !== null)
-            brightness = s.setBrightness
-        placeSliders()
-        if (s.colorArea !== null)
-            isColorDisplay = s.colorArea
-        if (s.colorBlock !== null)
-            is571ColorBlock = s.colorBlock
-        if (s.selectFixed)
-            selectColor(fixedIndex)
-        else if (s.selectFirst)
-            selectColor(0)
-    }
-
-    // The effect chosen in the list.
-    function selectEffect(index) {
-        if (index < 0 || index >= effectModel.count)
-            return
-        effect = index
-        showEffect()
-        applyState(index, true)
-        edited()
-    }
-
-    // A slider released (or set by assistive technology) at segment value.
-    function setSpeed(value) {
-        speed = Rules.clamp(Rules.toInt(value, speed), 0, 4)
-        speedRow.slider.setIndexValue(speed, false)
-        edited()
-    }
-    function setBrightness(value) {
-        brightness = Rules.clamp(Rules.toInt(value, brightness), 0, 4)
-        brightnessRow.slider.setIndexValue(brightness, false)
-        edited()
-    }
-
-    // --- colours and the hue bar ---
-
-    // Handle x for a colour, and the colour under a handle at x (its centre is x + 9).
-    function handleXFor(color) {
-        return Rules.offsetOf(color, colorArea.hueWidth) + colorArea.hueX + 1 - handleWidth / 2
-    }
-    function colorAtHandle(x) {
-        return Rules.colorAt(x + handleWidth / 2 - colorArea.hueX - 1, colorArea.hueWidth)
-    }
-    readonly property int handleWidth: 18
-    readonly property int handleMinX: colorArea.hueX - 8
-    readonly property int handleMaxX: colorArea.hueX + colorArea.hueWidth - 10
-
-    function setColor(i, c) {
-        var a = colorValues.slice()
-        a[i] = c
-        colorValues = a
-    }
     function setHandleX(i, x) {
         var a = handleXs.slice()
         a[i] = x
         handleXs = a
     }
+    // The handle of colour i at its colour's place (the handle's centre is x + 9).
     function placeHandle(i) {
-        setHandleX(i, handleXFor(colorValues[i]))
+        setHandleX(i, lighting.huePlace(i, colorArea.hueWidth) + colorArea.hueX + 1 - handleWidth / 2)
     }
 
-    function showRgb(color) {
-        colorArea.showRgb(color)
-    }
-
-    function selectColor(i) {
-        selectIndex = i
-        placeHandle(i)
-        showRgb(colorValues[i])
-    }
-
-    // The selected handle moved to x: its block takes the colour under it.
+    // The selected handle dragged to x: its colour becomes the hue under it.
     function moveHandle(x) {
-        var hx = Rules.clamp(Math.floor(x), handleMinX, handleMaxX)
-        var c = colorAtHandle(hx)
-        setHandleX(selectIndex, hx)
-        setColor(selectIndex, c)
-        showRgb(c)
+        var hx = Math.max(handleMinX, Math.min(handleMaxX, Math.floor(x)))
+        lighting.pickHue(hx + handleWidth / 2 - colorArea.hueX - 1, colorArea.hueWidth)
+        setHandleX(lighting.selected, hx)
+        colorArea.showRgb(lighting.rgb(lighting.selected))
     }
 
-    // R, G or B entered: the block takes exactly that colour, also off the hue circle.
-    function applyRgb(r, g, b) {
-        var c = Rules.rgbHex(Rules.component(r, 0), Rules.component(g, 0), Rules.component(b, 0))
-        setColor(selectIndex, c)
-        placeHandle(selectIndex)
-        showRgb(c)
-        // The fields confirm their numbers on every loss of focus, changed or not.
-        edited()
+    Connections {
+        target: lightControl.lighting
+        function onEffectNamesChanged() { lightControl.buildEffects() }
+        function onEffectChanged() { effectList.currentSelect = lightControl.lighting.effect }
+        function onSpeedChanged() { speedRow.slider.setIndexValue(lightControl.lighting.speed, false) }
+        function onBrightnessChanged() {
+            brightnessRow.slider.setIndexValue(lightControl.lighting.brightness, false)
+        }
+        function onColorShown(index) {
+            lightControl.placeHandle(index)
+            colorArea.showRgb(lightControl.lighting.rgb(index))
+        }
+    }
+    Component.onCompleted: {
+        buildEffects()
+        placeHandle(lighting.selected)
+        colorArea.showRgb(lighting.rgb(lighting.selected))
     }
 
     ListModel {
@@ -282,10 +137,7 @@ Rectangle {
         hover: Theme.imageUrl("lightControl", "backHover.png")
         hint: lightControl.lang(43)
         Accessible.name: "Back"
-        onClicked: {
-            lightControl.init(false, true)
-            lightControl.edited()
-        }
+        onClicked: lightControl.lighting.defaults()
     }
 
     Column {
@@ -295,18 +147,24 @@ Rectangle {
         LightSliderRow {
             id: speedRow
             objectName: "speedRow"
-            visible: lightControl.speedRowVisible
+            visible: lightControl.lighting.speedShown
             label: lightControl.lang(5)
-            value: lightControl.speed
-            onChosen: function (v) { lightControl.setSpeed(v) }
+            value: lightControl.lighting.speed
+            onChosen: function (v) {
+                lightControl.lighting.setSpeed(v)
+                speedRow.slider.setIndexValue(lightControl.lighting.speed, false)
+            }
         }
         LightSliderRow {
             id: brightnessRow
             objectName: "brightnessRow"
-            visible: lightControl.brightnessRowVisible
+            visible: lightControl.lighting.brightnessShown
             label: lightControl.lang(7)
-            value: lightControl.brightness
-            onChosen: function (v) { lightControl.setBrightness(v) }
+            value: lightControl.lighting.brightness
+            onChosen: function (v) {
+                lightControl.lighting.setBrightness(v)
+                brightnessRow.slider.setIndexValue(lightControl.lighting.brightness, false)
+            }
         }
     }
 
@@ -317,22 +175,20 @@ Rectangle {
         width: parent.width
         anchors.bottom: parent.bottom
         title: lightControl.lang(6)
-        colorValues: lightControl.colorValues
+        colorValues: lightControl.lighting.colors
         handleXs: lightControl.handleXs
-        selectIndex: lightControl.selectIndex
-        fixedIndex: lightControl.fixedIndex
+        selectIndex: lightControl.lighting.selected
+        fixedIndex: lightControl.lighting.fixedIndex
         handleWidth: lightControl.handleWidth
         handleMinX: lightControl.handleMinX
-        isColorDisplay: lightControl.isColorDisplay
-        conditions: ({ is571: lightControl.is571, is571ColorBlock: lightControl.is571ColorBlock,
-                       dpiCount: lightControl.dpiCount, isColorful: lightControl.isColorful,
-                       is55328: lightControl.is55328, effect: lightControl.effect })
+        isColorDisplay: lightControl.lighting.colorsShown
+        shown: lightControl.lighting.shownColors
         hueBarImage: Theme.imageUrl("lightControl", "hueBar.png")
         handleImage: Theme.imageUrl("lightControl", "handle.png")
-        onColorSelected: function (i) { lightControl.selectColor(i) }
+        onColorSelected: function (i) { lightControl.lighting.select(i) }
         onHandleMoved: function (x) { lightControl.moveHandle(x) }
-        onEdited: lightControl.edited()
-        onRgbEntered: function (r, g, b) { lightControl.applyRgb(r, g, b) }
+        onEdited: lightControl.lighting.editDone()
+        onRgbEntered: function (r, g, b) { lightControl.lighting.setRgb(r, g, b) }
     }
 
     // The effect list is declared last so its open list lies over the rows below it.
@@ -345,6 +201,6 @@ Rectangle {
         currentSelect: 1
         mdItems: effectModel
         accessibleName: lightControl.lang(0)
-        onValueChange: function (index) { lightControl.selectEffect(index) }
+        onValueChange: function (index) { lightControl.lighting.chooseEffect(index) }
     }
 }

@@ -10,13 +10,9 @@ namespace {
 class Owner : public HidLinkOwner
 {
 public:
-    explicit Owner(bool family560) : family(family560 ? "560" : "553") {}
-    bool isGun() const override { return false; }
-    QString icType() const override { return family; }
     void setCurrentDPI(int) override {}
     void showBalloon(const QString &, const QString &) override {}
     void disableView() override {}
-    QString family;
 };
 
 QByteArray randomBytes(QRandomGenerator &random, int n)
@@ -33,9 +29,10 @@ uchar *bytes(QByteArray &b) { return reinterpret_cast<uchar *>(b.data()); }
 
 QString exerciseLink(Hid_Thread &hid, int index, bool family560, QRandomGenerator &random)
 {
-    Owner owner(family560);
+    Owner owner;
     HidLinkOwner *previous = hid.owner;
     hid.owner = &owner;
+    hid.setFamily(family560, false);
     const auto done = [&](const QString &result) {
         hid.stopNotify();
         hid.waitNotifyFinished();

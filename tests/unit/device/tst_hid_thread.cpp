@@ -1,4 +1,3 @@
-#include "DpiSwitchTexts.h"
 #include "HidLinkOwner.h"
 #include "Hid_Thread.h"
 #include "Scrambling.h"
@@ -40,8 +39,6 @@ public:
     int disabled = 0;
     Qt::HANDLE lastThread = nullptr;
 
-    bool isGun() const override { return gun; }
-    QString icType() const override { return family; }
     void setCurrentDPI(int stage) override
     {
         stages << stage;
@@ -52,6 +49,8 @@ public:
         balloons << title + QLatin1Char('|') + text;
         lastThread = QThread::currentThreadId();
     }
+    // The owner's text for the stage; which text a stage shows is the language store's rule.
+    QString dpiSwitchText(int stage) const override { return QStringLiteral("stage %1").arg(stage); }
     void disableView() override
     {
         ++disabled;
@@ -123,6 +122,7 @@ class TestHidThread : public QObject
         QVERIFY(!e->path.isEmpty());
         QVERIFY(!e->path2.isEmpty());
         hid->deviceList = {e};
+        hid->setFamily(owner.family == QLatin1String("560"), owner.gun);
         hid->currentIndex = 0;
         scrambling::loadSecrecyCode(Hid_Thread::secrecyCode, e->sCode.toLatin1().constData(),
                                     int(e->sCode.size()));
@@ -210,7 +210,6 @@ private slots:
             delays << ms;
             virtualSeconds += ms / 1000.0;
         });
-        DpiSwitchTexts::reset();
     }
 
     void cleanup()
@@ -703,28 +702,16 @@ private slots:
     void perProfileCommands_data()
     {
         QTest::addColumn<bool>("gun");
-        QTest::addColumn<bool>("gunDuringFirst");
-        QTest::newRow("profiles 1 to 4") << false << false;
-        QTest::newRow("gun: profile 1 only") << true << true;
-        // The flag counts as it stands after profile 1 went out (the transfer processes events).
-        QTest::newRow("gun switched on during profile 1") << false << true;
+        QTest::newRow("profiles 1 to 4") << false;
+        QTest::newRow("gun: profile 1 only") << true;
     }
     void perProfileCommands()
     {
         QFETCH(bool, gun);
-        QFETCH(bool, gunDuringFirst);
         owner.gun = gun;
         setUpDevice({QStringLiteral("560"), 32, false, QStringLiteral("725194")});
-        for (int i = 0; i < 2; ++i) {
-            owner.gun = gun;
-            QMetaObject::invokeMethod(this, [this, gunDuringFirst] { owner.gun = gunDuringFirst; },
-                                      Qt::QueuedConnection);
-            if (i == 0)
-                hid->hid560_03H_SetReportRate(2);
-            else
-                hid->hid560_04H_SetCurrentDPI(3);
-        }
-        gun = gunDuringFirst;
+        hid->hid560_03H_SetReportRate(2);
+        hid->hid560_04H_SetCurrentDPI(3);
         QList<QByteArray> expected;
         for (int code : {0x03, 0x04})
             for (int n = 1; n <= (gun ? 1 : 4); ++n)
@@ -843,8 +830,6 @@ private slots:
     void notifications()
     {
         setUpDevice({});
-        DpiSwitchTexts::set(2, QStringLiteral("DPI stage 3"));
-        DpiSwitchTexts::set(7, QStringLiteral("Stufe ?"));
         hid->startNotify(0);
         QVERIFY(hid->notifyRunning);
         QTRY_COMPARE(openHandles(1), 1);  // reports reach handles open when they are sent
@@ -853,7 +838,7 @@ private slots:
         QCOMPARE(emu::control("dpi 0 9"), std::string("ok"));
         QTRY_COMPARE_WITH_TIMEOUT(owner.stages.size(), 2, 3000);
         QCOMPARE(owner.stages, (QList<int>{3, 9}));
-        QCOMPARE(owner.balloons, (QStringList{"Info|DPI stage 3 ", "Info|Stufe ? "}));
+        QCOMPARE(owner.balloons, (QStringList{"Info|stage 3 ", "Info|stage 9 "}));
         QCOMPARE(owner.lastThread, QThread::currentThreadId());  // handed to the GUI thread
 
         // Removal: the loop reports it once, disables the view and ends.
@@ -900,12 +885,10 @@ private slots:
     }
 
     // What the loop makes of raw reports on the notification interface: only 4 bytes 06 07 .. s
-    // count, and stages outside 1..7 show the eighth text.
+    // count.
     void notificationReports()
     {
         setUpDevice({});
-        for (int i = 0; i < DpiSwitchTexts::count; ++i)
-            DpiSwitchTexts::set(i, QStringLiteral("text %1").arg(i + 1));
         hid->startNotify(0);
         QTRY_COMPARE(openHandles(1), 1);
         for (const char *report : {"06070003", "06080004", "060700", "0607000503", "06070000", "07070006",
@@ -915,8 +898,8 @@ private slots:
         QTest::qWait(100);
         // A longer report is cut to the four bytes read, as hidraw does.
         QCOMPARE(owner.stages, (QList<int>{3, 5, 0, 255, 1}));
-        QCOMPARE(owner.balloons, (QStringList{"Info|text 3 ", "Info|text 5 ", "Info|text 8 ", "Info|text 8 ",
-                                              "Info|text 1 "}));
+        QCOMPARE(owner.balloons, (QStringList{"Info|stage 3 ", "Info|stage 5 ", "Info|stage 0 ", "Info|stage 255 ",
+                                              "Info|stage 1 "}));
         hid->stopNotify();
         hid->waitNotifyFinished();
     }

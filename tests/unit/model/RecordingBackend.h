@@ -118,5 +118,5 @@ public:
     {
         record(QStringLiteral("mouseSetRGBColor"), {int(type), src24});
     }
-    void mouseSetFixColor(QVariantList src3) override { record(QStringLiteral("mouseSetFixColor"), {src3}); }
+    void mouseSetFixColor(QVariantList src3) override { record(QStringLiteral("mouseSetFixColor"), {QVariant(src3)}); }
 };

@@ -30,8 +30,6 @@ class ViewOwner : public HidLinkOwner
 {
 public:
     myQQuickView *view = nullptr;
-    bool isGun() const override { return view->isGun(); }
-    QString icType() const override { return view->icType(); }
     void setCurrentDPI(int stage) override { view->setCurrentDPI(stage); }
     void showBalloon(const QString &, const QString &) override {}
     void disableView() override {}
@@ -130,6 +128,7 @@ class TestSettingsDevice : public QObject
         view->setDeviceLink(hid.get());
         owner.view = view.get();
         hid->owner = &owner;
+        hid->setFamily(view->icType() == QLatin1String("560"), view->isGun());
         QCOMPARE(view->icType(), QString::fromLatin1(m.family));
         if (is560) {  // as detection does after connecting
             for (uint r = 0; r <= (m.isGun ? 4u : 1u); ++r)

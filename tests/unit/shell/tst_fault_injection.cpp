@@ -251,7 +251,7 @@ private slots:
                          qPrintable(QStringLiteral("%1, step %2 (%3): %4 ms of waits, %5 allowed")
                                         .arg(what).arg(i).arg(did).arg(spent).arg(allowed)));
                 if (did.startsWith("check"))
-                    QVERIFY2(!w->isVisible() || deviceConnected, qPrintable(what + ": window shown without a mouse after " + did));
+                    QVERIFY2(!w->isVisible() || w->deviceConnected, qPrintable(what + ": window shown without a mouse after " + did));
                 QVERIFY2(settingsDigest() == files, qPrintable(what + ": settings files changed by " + did));
             }
 
@@ -267,10 +267,10 @@ private slots:
                 QTest::qWait(20);  // device events and the loop's removal reach the window
                 if (fireCheckTimer())
                     continue;  // a check was due: its outcome is judged in the next round
-                ready = deviceConnected && w->hid.notifyRunning && !w->hid.notifyFuture.isFinished();
+                ready = w->deviceConnected && w->hid.notifyRunning && !w->hid.notifyFuture.isFinished();
                 if (!ready && round > 3)
                     QFAIL(qPrintable(QStringLiteral("%1: not connected and no check due (connected %2, loop %3)")
-                                         .arg(what).arg(deviceConnected).arg(w->hid.notifyRunning)));
+                                         .arg(what).arg(w->deviceConnected).arg(w->hid.notifyRunning)));
             }
             QVERIFY2(ready, qPrintable(what + ": did not connect again"));
             // The link reaches the mouse: the query returns the stage the mouse holds.

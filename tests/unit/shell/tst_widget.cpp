@@ -123,8 +123,6 @@ private slots:
         emuLog = dir.filePath(QStringLiteral("emu.log"));
     }
 
-    void init() { deviceConnected = false; }
-
     void windowIsBuiltAsTheFramelessHostOfThePage()
     {
         emulate("[device0]\nplugged=false\n");
@@ -250,7 +248,7 @@ private slots:
         w->installEventFilter(&probe);
         w->checkDevice();
         QVERIFY(!probe.root->isVisible());  // initUI() is queued, not run inside the check
-        QVERIFY(deviceConnected);
+        QVERIFY(w->deviceConnected);
         QCOMPARE(w->hid.currentIndex, 2);
         QCOMPARE(w->hid.deviceList.size(), 4);
         QVERIFY(w->hid.deviceList[0]->path.isEmpty());
@@ -283,7 +281,7 @@ private slots:
         probe.root = w->view()->rootObject();
         w->installEventFilter(&probe);
         w->checkDevice();
-        QVERIFY(!deviceConnected);
+        QVERIFY(!w->deviceConnected);
         QVERIFY(w->hid.deviceList[0]->path.isEmpty());
         QVERIFY(!w->hid.deviceList[0]->path2.isEmpty());
         QVERIFY(sentBlocks(emuLog).isEmpty());
@@ -304,7 +302,7 @@ private slots:
         deviceTable({anyVendor, anyProduct});
         auto w = makeWidget();
         w->checkDevice();
-        QVERIFY(!deviceConnected);
+        QVERIFY(!w->deviceConnected);
         QVERIFY(w->hid.deviceList[0]->path.isEmpty());
         QVERIFY(w->hid.deviceList[1]->path.isEmpty());
         QVERIFY(sentBlocks(emuLog).isEmpty());
@@ -316,9 +314,9 @@ private slots:
         deviceTable({});
         auto w = makeWidget();
         w->hid.deviceList.append(QSharedPointer<DevInfo>::create());
-        deviceConnected = true;
+        w->deviceConnected = true;
         w->checkDevice();
-        QVERIFY(!deviceConnected);
+        QVERIFY(!w->deviceConnected);
         QVERIFY(w->hid.deviceList.isEmpty());
         QVERIFY(!w->isVisible());
         QVERIFY(sentBlocks(emuLog).isEmpty());
@@ -336,7 +334,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
 
-        deviceConnected = true;
+        w->deviceConnected = true;
         w->trayIconActivated(QSystemTrayIcon::Trigger);
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
@@ -353,7 +351,7 @@ private slots:
         // A restore still on its way when the mouse is found gone shows nothing.
         w->hide();
         w->receiveMessage(QString());
-        deviceConnected = false;
+        w->deviceConnected = false;
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
     }
@@ -390,7 +388,7 @@ private slots:
         w->view()->setGlobalData(QStringLiteral("common/language"), QStringLiteral("ChineseSimplified"));
         emulate("[device0]\nplugged=true\n");
         w->checkDevice();
-        QVERIFY(deviceConnected);
+        QVERIFY(w->deviceConnected);
         QVERIFY(!w->noMouseView()->shown());
         QVERIFY(w->isVisible());
         w->hid.stopNotify();
@@ -456,7 +454,7 @@ private slots:
         w->checkTimer.stop();  // its check is done by hand below
         QCOMPARE(emu::control("fail 0 get_feature 1"), std::string("ok"));
         w->checkDevice();
-        QVERIFY(!deviceConnected);
+        QVERIFY(!w->deviceConnected);
         QVERIFY(w->checkTimer.isActive());
         QCOMPARE(w->checkTimer.interval(), 2048);
         QCOMPARE(emu::control("fail 0 open 1"), std::string("ok"));
@@ -473,7 +471,7 @@ private slots:
 
         w->checkTimer.stop();
         w->checkDevice();
-        QVERIFY(deviceConnected);
+        QVERIFY(w->deviceConnected);
         QVERIFY(!w->checkTimer.isActive());
         QCOMPARE(w->retryDelayMs, 0);
         w->hid.stopNotify();
@@ -502,7 +500,7 @@ private slots:
         QCOMPARE(w->checkTimer.interval(), 2048);
         w->checkTimer.stop();
         w->checkDevice();
-        QVERIFY(deviceConnected);
+        QVERIFY(w->deviceConnected);
         QVERIFY(w->view()->isEnabled());
         QVERIFY(w->hid.notifyRunning);
         w->hid.stopNotify();
@@ -518,7 +516,7 @@ private slots:
         const auto before = w->hid.deviceList;
         w->hid.hidIdle = false;
         w->checkDevice();
-        QVERIFY(!deviceConnected);
+        QVERIFY(!w->deviceConnected);
         QCOMPARE(w->hid.deviceList, before);
         QFile log(emuLog);
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -527,7 +525,7 @@ private slots:
         w->hid.hidIdle = true;
         w->checkTimer.stop();
         w->checkDevice();
-        QVERIFY(deviceConnected);
+        QVERIFY(w->deviceConnected);
         w->hid.stopNotify();
     }
 
@@ -539,7 +537,7 @@ private slots:
         deviceTable({mouseEntry()});
         auto w = makeWidget();
         w->checkDevice();
-        QVERIFY(deviceConnected);
+        QVERIFY(w->deviceConnected);
         QVERIFY(!w->checkTimer.isActive());
         QTRY_COMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(emu::control("state 0")))
                          .object().value("openHandles").toArray().at(1).toInt(), 1);  // the loop has opened
@@ -588,7 +586,7 @@ private slots:
         QCOMPARE(emu::control("fail 0 open 1000 EACCES"), std::string("ok"));
         for (int i = 0; i < 3; ++i)  // the retries find it the same way
             w->checkDevice();
-        QVERIFY(!deviceConnected);
+        QVERIFY(!w->deviceConnected);
         QVERIFY(w->mouseAccess()->permissionDenied());
         QCOMPARE(w->mouseAccess()->deniedNodes(), QStringList{"emu:0:0"});
         const QString text = w->mouseAccess()->problem();
@@ -608,7 +606,7 @@ private slots:
 
         QCOMPARE(emu::control("fail 0 open 0"), std::string("ok"));
         w->checkDevice();
-        QVERIFY(deviceConnected);
+        QVERIFY(w->deviceConnected);
         QCOMPARE(w->mouseAccess()->state(), MouseAccess::State::Connected);
         QVERIFY(w->mouseAccess()->problem().isEmpty());
         QTRY_COMPARE(balloons.size(), 2);  // "Detect Device", after the page's first step
@@ -632,7 +630,7 @@ private slots:
         QCOMPARE(emu::control("plug 0"), std::string("ok"));
         QCOMPARE(emu::control("fail 0 get_feature 1"), std::string("ok"));
         w->checkDevice();
-        QVERIFY(!deviceConnected);
+        QVERIFY(!w->deviceConnected);
         QVERIFY(!w->hid.notifyRunning);
         w->checkTimer.stop();
         w->deviceChangeNotified();

@@ -1,6 +1,5 @@
 // The data files as the build ships them (build/modules): every file present, every key with
 // the shape its readers expect, and the stores able to read them.
-#include "DpiSwitchTexts.h"
 #include "GunStore.h"
 #include "LangStore.h"
 #include "NameListStore.h"
@@ -235,12 +234,9 @@ private slots:
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 132);   // only the backslash twice
 
         // DPI-switch notices name their stage.
-        DpiSwitchTexts::reset();
         const QStringList other = store.getLangStrings(QStringLiteral("other"), language);
-        for (int i = 0; i < 8; ++i) {
-            QVERIFY(other[i].contains(QString::number(i + 1)));
-            QCOMPARE(DpiSwitchTexts::get(i), other[i]);
-        }
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(LangStore::dpiSwitchText(other, i + 1).contains(QString::number(i + 1)));
     }
 
     void chineseIsTranslated()

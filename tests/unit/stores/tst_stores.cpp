@@ -2,7 +2,6 @@
 // private copy of the file (DiskSettings), the raw bytes, or a child process (this binary
 // started with --child).
 #include "DiskRead.h"
-#include "DpiSwitchTexts.h"
 #include "FileSystem.h"
 #include "IniFile.h"
 #include "GunStore.h"
@@ -77,8 +76,6 @@ int runChild(const QStringList &args)
         result = strings(GunStore(dir).getGunData(args.value(2)));
     else if (action == QLatin1String("getLangStrings")) {
         result = LangStore(dir).getLangStrings(args.value(2), args.value(3));
-        for (int i = 0; i < DpiSwitchTexts::count; ++i)
-            result.append(DpiSwitchTexts::get(i));
     } else
         return 2;
     std::fputs(QJsonDocument(QJsonArray::fromStringList(result)).toJson(QJsonDocument::Compact).constData(),
@@ -170,7 +167,6 @@ private slots:
         dir = tmp->path() + QStringLiteral("/modules");
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/macro")));
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/setting")));
-        DpiSwitchTexts::reset();
     }
 
     // ---- macro files ----
@@ -937,30 +933,37 @@ private slots:
                   "4=\xe5\xae\x8f\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8\n5=\"\\\\\"\n"
                   "[comma]\ntotal=2\n0=Hello, world\n1=\"a, b\"\n");
         QCOMPARE(LangStore(dir).getLangStrings(group, QStringLiteral("Test")), expected);
-        QCOMPARE(DpiSwitchTexts::get(0), QStringLiteral("DPI Switch to"));
     }
 
     void langMissingFile()
     {
         QCOMPARE(LangStore(dir).getLangStrings(QStringLiteral("other"), QStringLiteral("Klingon")), QStringList());
-        QCOMPARE(DpiSwitchTexts::get(0), QStringLiteral("DPI Switch to"));
     }
 
-    void langOtherSetsDpiSwitchTexts()
+    // A switch to stage 1 ... 7 shows text stage-1 of "other", any other stage text 8; a
+    // language with fewer texts shows the built-in one.
+    void dpiSwitchText_data()
     {
-        writeFile(path("i18n/Five.ini"),
-                  "[other]\ntotal=5\n0=S1\n1=S2\n2=\xe6\xa1\xa3\xe4\xbd\x8d 3\n3=S4\n4=S5\n"
-                  "[Other]\ntotal=1\n0=wrong\n");
-        LangStore store(dir);
-        QCOMPARE(store.getLangStrings(QStringLiteral("Other"), QStringLiteral("Five")), QStringList{"wrong"});
-        QCOMPARE(DpiSwitchTexts::get(0), QStringLiteral("DPI Switch to"));
-        QCOMPARE(store.getLangStrings(QStringLiteral("other"), QStringLiteral("Five")).size(), 5);
-        const QStringList texts{"S1", "S2", "档位 3", "S4", "S5", "DPI Switch to", "DPI Switch to", "DPI Switch to"};
-        for (int i = 0; i < 8; ++i)
-            QCOMPARE(DpiSwitchTexts::get(i), texts[i]);
-        // The same in a fresh process, where the texts start from their initial value.
-        QCOMPARE(inChild({"getLangStrings", dir, "other", "Five"}),
-                 (QStringList{"S1", "S2", "档位 3", "S4", "S5"} + texts));
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stage 1") << 1 << "S1";
+        QTest::newRow("stage 3") << 3 << "档位 3";
+        QTest::newRow("stage 5") << 5 << "S5";
+        QTest::newRow("stage 6: none in the file") << 6 << "DPI Switch to";
+        QTest::newRow("stage 0") << 0 << "DPI Switch to";
+        QTest::newRow("stage 9") << 9 << "DPI Switch to";
+    }
+    void dpiSwitchText()
+    {
+        QFETCH(int, stage);
+        QFETCH(QString, text);
+        writeFile(path("i18n/Five.ini"), "[other]\ntotal=5\n0=S1\n1=S2\n2=\xe6\xa1\xa3\xe4\xbd\x8d 3\n3=S4\n4=S5\n");
+        const QStringList other = LangStore(dir).getLangStrings(QStringLiteral("other"), QStringLiteral("Five"));
+        QCOMPARE(LangStore::dpiSwitchText(other, stage), text);
+        QStringList eight;
+        for (int i = 1; i <= 8; ++i)
+            eight << QStringLiteral("text %1").arg(i);
+        QCOMPARE(LangStore::dpiSwitchText(eight, stage), stage >= 1 && stage <= 7 ? eight[stage - 1] : eight[7]);
     }
 };
 
