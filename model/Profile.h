@@ -1,8 +1,10 @@
 #pragma once
 #include <QObject>
 
-#include "LightSettings.h"
+#include "ButtonActions.h"
 #include "DpiStages.h"
+#include "LightSettings.h"
+#include "MacroLibrary.h"
 #include "ReportRate.h"
 
 class SettingsBackend;
@@ -15,6 +17,10 @@ class Profile : public QObject
     Q_PROPERTY(LightSettings *lighting READ lighting CONSTANT)
     Q_PROPERTY(DpiStages *dpi READ dpi CONSTANT)
     Q_PROPERTY(ReportRate *reportRate READ reportRate CONSTANT)
+    // The buttons' functions (the key matrix).
+    Q_PROPERTY(ButtonActions *buttons READ buttons CONSTANT)
+    // The stored macros, put in the mouse's macro slots.
+    Q_PROPERTY(MacroLibrary *macros READ macros CONSTANT)
 public:
     // parent: the session whose mouse the profile is on (it keeps the mouse's DPI stage).
     explicit Profile(SettingsBackend *backend, QObject *parent = nullptr);
@@ -23,10 +29,14 @@ public:
     LightSettings *lighting() const { return lightingModel; }
     DpiStages *dpi() const { return dpiStages; }
     ReportRate *reportRate() const { return rate; }
+    ButtonActions *buttons() const { return buttonActions; }
+    MacroLibrary *macros() const { return macroLibrary; }
 
 private:
     SettingsBackend *store;
     LightSettings *lightingModel;
     DpiStages *dpiStages;
     ReportRate *rate;
+    MacroLibrary *macroLibrary;
+    ButtonActions *buttonActions;
 };

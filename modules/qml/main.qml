@@ -3,7 +3,6 @@ import "R3"
 import "basic"
 import "common"
 import "pageActions.js" as Actions
-import "R3/keyFunctions.js" as K
 import "dialogs.js" as Dialogs
 
 // The whole page of the program. Created invisible when the window is built; the program shows
@@ -82,7 +81,7 @@ Item {
         if (root.keyAssigmentMain)
             return root.keyAssigmentMain
         var d = Dialogs.make(keyAssigmentComponent, root, "keyAssigmentMain", 50,
-                             { keyAssigmentLang: dialogLang.keyAssigment, keyList: keyMatrixMain,
+                             { keyAssigmentLang: dialogLang.keyAssigment, buttons: session.profile.buttons,
                                keyNames: _KeyCodeString,
                                isGun: Qt.binding(function () { return root.isGun }) })
         root.keyAssigmentMain = d
@@ -119,7 +118,7 @@ Item {
         if (root.gunControlMain)
             return root.gunControlMain
         var d = Dialogs.make(gunControlComponent, root, "gunControlMain", 50,
-                             { gunControlLang: dialogLang.gunControl, keyList: keyMatrixMain })
+                             { gunControlLang: dialogLang.gunControl, buttons: session.profile.buttons })
         root.gunControlMain = d
         d.sending.connect(function (active) { root.controlUIEnable(!active) })
         d.init()
@@ -167,16 +166,13 @@ Item {
         return false
     }
 
-    // A button's label in the key list: what the key-assignment dialog would call its function.
-    function keyLabel(c) {
-        return K.label(c, dialogLang.keyAssigment, _KeyCodeString.keycodeTostr, function (slot) {
-            var v = ui_View.getData("mouseMacroKey/" + slot, false)
-            return (v === undefined || v === null) ? "" : String(v)
-        })
-    }
-    // Macro `name` to the mouse's macro slot `slot`, as the macro editor sends it.
+    // Macro `name` to the mouse's macro slot `slot`: once made, the editor sends it as it holds
+    // it (its Times field); until then the stored macro goes, and no editor is made for it.
     function sendMacro(slot, name) {
-        macroEditor().sendMacro(slot, name)
+        if (root.macroEditorMain)
+            root.macroEditorMain.sendMacro(slot, name)
+        else
+            session.profile.macros.send(slot, name)
     }
     // The gun of slot k (0, 1, 2) as the gun editor holds it, whether it was made or not.
     function slotGun(k) {
@@ -275,6 +271,8 @@ Item {
             dialogs[name] = ui_View.getLangStrings(name, language)
         dialogLang = dialogs
         _KeyCodeString.keyCodeStr = ui_View.getLangStrings("keyCode", language)
+        session.profile.buttons.setTexts(dialogs.keyAssigment, _KeyCodeString.keyCodeStr)
+        session.profile.macros.setKeyNames(_KeyCodeString.keyCodeStr)
     }
 
     // A stage number 1 ... 8 from the mouse becomes the session's; anything else keeps the old one.
@@ -500,6 +498,7 @@ Item {
         KeyMatrix {
             id: keyMatrixMain
             objectName: "keyMatrixMain"
+            buttons: session.profile.buttons
             mousePicture: mouseMain
             page: root
             onEnterBtn: function (index) { mouseMain.selectKey = index }

@@ -382,10 +382,10 @@ Item {
                                "gunData/5": ["Thomson", "L-Click", "fast"] })
             // The same periods whether they are read from the store or the gun editor holds them.
             verify(p.gunControlMain === null, "the gun editor was made before it was opened")
-            matrix.modKeys.saveData()
+            session.profile.buttons.save(true)
             verify(p.gunControlMain === null, "sending the keys made the gun editor")
             p.gunControl()
-            matrix.modKeys.saveData()
+            session.profile.buttons.save(true)
             var expected = []
             for (k = 0; k < 16; ++k)
                 expected.push(k % 9, k, 2 * k, 255 - k)
@@ -396,7 +396,7 @@ Item {
         function test_initSendsOnlyWhenAsked() {
             open()
             compare(ui_View.callsOf("mouseSetKeyMatrix").length, 0)
-            matrix.init(true, true)
+            matrix.init(true)
             compare(ui_View.callsOf("mouseSetKeyMatrix").length, 1)
             verify(String(ui_View.callsOf("mouseSetKeyMatrix")[0]).indexOf(" true [10,10,10]") > 0)
         }
@@ -427,7 +427,7 @@ Item {
             open(profile, defaults)
             compare(codes(1), data.expected)
             verify(matrix.modKeys.get(1).keyText !== "")
-            matrix.modKeys.saveData()
+            session.profile.buttons.save(true)
             var sent = String(ui_View.callsOf("mouseSetKeyMatrix")[0]).split(" ")[1]
             compare(JSON.parse(sent).slice(4, 8), data.expected)
         }

@@ -374,6 +374,37 @@ Item {
                      "mouseSendMacroData [0,7,5,5,129,5,0,0] 3"])
         }
 
+        // Until the editor is made the page sends a stored macro itself: the bytes the editor
+        // sends for the same file, and no editor is made for it.
+        function test_storedMacroSentWithoutEditor_data() {
+            return [
+                { tag: "keys and delay", file: ["1,A", "0,50", "2,A", "7"] },
+                { tag: "mouse button, long pause", file: ["3,MS-L", "0,3000", "4,MS-L", "1"] },
+                { tag: "rows that do not parse", file: ["9,A", "", "1,A", "0,lots", "x", "2,A", "banana"] },
+                { tag: "delay texts", file: ["1,B", "0, 12.7 ", "2,B", "0,0x20", "1,C", "0,1e3", "2,C",
+                                             "0,-5", "1,LShift", "0,Infinity", "2,LShift", "+4"] },
+                { tag: "unknown key", file: ["1,Nope", "0,30", "2,Nope", "-3"] },
+                { tag: "count beyond", file: ["1,A", "2,A", " 70000x"] },
+                { tag: "count only", file: ["2"] },
+                { tag: "no file", file: [] }
+            ]
+        }
+        function test_storedMacroSentWithoutEditor(data) {
+            ui_View.macros = { "Stored": data.file }
+            compare(page.status, Component.Ready, page.errorString())
+            pg = createTemporaryObject(page, top)
+            ui_View.langs = { "keyCode": vocabulary.keyCodeStr }
+            pg.initUI()
+            ui_View.calls = []
+            pg.sendMacro(4, "Stored")
+            compare(pg.macroEditorMain, null)
+            var sent = ui_View.callsOf("mouseSendMacroData")
+            compare(sent.length, 1)
+            ui_View.calls = []
+            pg.macroEditor().sendMacro(4, "Stored")
+            compare(ui_View.callsOf("mouseSendMacroData"), sent)
+        }
+
         function test_timesFieldSavesOnEndOfInput() {
             makeEditor(["Macro_0"], { "Macro_0": ["1,A", "2,A", "1"] })
             ed.show()

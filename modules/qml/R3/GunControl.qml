@@ -36,8 +36,9 @@ Item {
     // Something changed since the mouse was last sent the slots.
     property bool isSave: false
 
-    // The key list, sent with the guns (it carries the slot guns' fire periods); the page sets it.
-    required property KeyMatrix keyList
+    // The buttons (session.profile.buttons): their stored matrix is sent with the guns, as it
+    // carries the slot guns' fire periods; the page sets it.
+    required property var buttons
 
     signal closed()
     // The slots and keys are being sent: the page holds input meanwhile.
@@ -89,7 +90,7 @@ Item {
         sending(true)
         for (var k = 0; k < 3; ++k)
             sendData(k)
-        gunControl.keyList.sendStored()
+        gunControl.buttons.sendStored()
         sending(false)
     }
 

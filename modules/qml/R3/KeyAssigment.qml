@@ -27,9 +27,9 @@ Item {
         "Key", "OK", "Cancel", "Play Mode"
     ]
 
-    // The key list whose entries the dialog edits, the key names, and whether the mouse has the
-    // gun functions (the page sets these).
-    required property KeyMatrix keyList
+    // The buttons whose entries the dialog edits (session.profile.buttons), the key names, and
+    // whether the mouse has the gun functions (the page sets these).
+    required property var buttons
     required property KeyCodeString keyNames
     required property bool isGun
 
@@ -75,7 +75,8 @@ Item {
     }
 
     function keyCodeToString(code0, code1, code2, code3) {
-        return K.label([code0, code1, code2, code3], keyAssigmentLang, keyName, profileMacroName)
+        return buttons.labelWith([code0, code1, code2, code3], keyAssigmentLang,
+                                 dialog.keyNames ? dialog.keyNames.nameList() : [])
     }
 
     function title() {
@@ -107,15 +108,11 @@ Item {
     function init() {
     }
 
-    function keyMatrix() {
-        return dialog.keyList
-    }
 
     function show(index) {
-        var list = keyMatrix()
-        if (!list || index < 0 || index >= list.modKeys.count)
+        if (index < 0 || index >= buttons.count)
             return
-        var e = list.modKeys.get(index)
+        var e = buttons.get(index)
         keyIndex = index
         load([e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3], e.keyText)
         x = Math.round(((parent ? parent.width : 1024) - width) / 2)
@@ -308,50 +305,38 @@ Item {
     function macroDeleted(name) {
         if (!visible || codes[0] !== K.TYPE_MACRO || macroName !== name)
             return
-        var list = keyMatrix()
-        if (!list || keyIndex < 0 || keyIndex >= list.modKeys.count)
+        if (keyIndex < 0 || keyIndex >= buttons.count)
             return
-        var e = list.modKeys.get(keyIndex)
+        var e = buttons.get(keyIndex)
         load([e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3], e.keyText)
     }
 
     // Back: the button's factory function, at once.
     function back() {
-        var list = keyMatrix()
-        if (!list || keyIndex < 0)
+        if (keyIndex < 0)
             return
-        var f = list.modKeys_tmp.get(keyIndex)
-        var e = list.modKeys.get(keyIndex)
+        var f = buttons.factory.get(keyIndex)
+        var e = buttons.get(keyIndex)
         var factory = [f.keyCode0, f.keyCode1, f.keyCode2, f.keyCode3]
         if (f.keyText === e.keyText && K.sameCodes(factory, [e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3]))
             return
         load(factory, f.keyText)
-        list.modKeys.set(keyIndex, { keyCode0: factory[0], keyCode1: factory[1], keyCode2: factory[2],
-                                     keyCode3: factory[3], keyText: f.keyText })
-        if (factory[0] === K.TYPE_MACRO)
-            list.bindMacro(factory[2], f.keyText)
-        list.edited()
+        buttons.setEntry(keyIndex, factory, f.keyText)
     }
 
     // Close: the entry takes the dialog's function when it changed.
     function close() {
         captureIndex = -1
         closeMenus()
-        var list = keyMatrix()
-        if (list && keyIndex >= 0 && keyIndex < list.modKeys.count) {
-            var e = list.modKeys.get(keyIndex)
+        if (keyIndex >= 0 && keyIndex < buttons.count) {
+            var e = buttons.get(keyIndex)
             var changed = !K.sameCodes(codes, [e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3])
             // Another macro on the same button keeps the codes (the slot is the button's own):
             // then the change is the name the profile binds to the slot.
             if (codes[0] === K.TYPE_MACRO && macroName !== profileMacroName(codes[2]))
                 changed = true
-            if (changed) {
-                list.modKeys.set(keyIndex, { keyCode0: codes[0], keyCode1: codes[1], keyCode2: codes[2],
-                                             keyCode3: codes[3], keyText: keyText })
-                if (codes[0] === K.TYPE_MACRO)
-                    list.bindMacro(codes[2], keyText)
-                list.edited()
-            }
+            if (changed)
+                buttons.setEntry(keyIndex, codes, keyText)
         }
         visible = false
         closed()

@@ -10,7 +10,17 @@ Item {
     width: 232
     height: Math.min(296, listTop + rowCount * rowHeight + 8)
 
-    property bool isSave: false
+    // The buttons of the current profile (session.profile.buttons): the list shows them, the
+    // dialogs edit them, Save stores and sends them.
+    required property var buttons
+    // Unsaved edits (the model's needsSave); the page's actions still clear it by assignment,
+    // which the model follows.
+    property bool isSave: buttons.needsSave
+    onIsSaveChanged: buttons.needsSave = isSave
+    Connections {
+        target: keyMatrix.buttons
+        function onNeedsSaveChanged() { keyMatrix.isSave = keyMatrix.buttons.needsSave }
+    }
     property var keyMatrixLang: ["Key", "Key Setting", "Reset", "", ""]
 
     readonly property int listTop: 36
@@ -21,30 +31,14 @@ Item {
     property int hoverIndex: -1
 
     // What the page hands in: the mouse picture (button count, selected button) and the page,
-    // which labels a table entry (keyLabel(entry)), puts a macro in its slot (sendMacro(slot,
-    // name)) and tells the gun of fire mode 0-2 (slotGun(i)). Without them (a list on its own)
-    // labels are empty, no macro is sent and the periods come from the stores.
+    // which puts a macro in its slot (sendMacro(slot, name)) and tells the gun of fire mode 0-2
+    // (slotGun(i)). Without a page no macro is sent and the periods come from the stores.
     property var mousePicture: null
     property var page: null
 
-    // The key table, which sends itself to the mouse.
-    component KeyTable: ListModel {
-        // The fire periods of the guns in slots 1 to 3, sent with the keys.
-        property var gunPeriods: function () { return [] }
-        function saveData() {
-            var list = new Array()
-            for (var k = 0; k < count; ++k) {
-                var e = get(k)
-                list.push(e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3)
-            }
-            ui_View.mouseSetKeyMatrix(list, true, gunPeriods())
-        }
-    }
-    // Live table (what the user edits) and factory table (the default profile's entries).
-    property KeyTable modKeys: KeyTable {
-        gunPeriods: function () { return keyMatrix.gunPeriods() }
-    }
-    property ListModel modKeys_tmp: ListModel {}
+    // The live entries and the factory entries, for the callers that read them as lists.
+    readonly property var modKeys: buttons
+    readonly property var modKeys_tmp: buttons.factory
 
     signal enterBtn(int index)
     signal leaveBtn(int index)
@@ -58,82 +52,31 @@ Item {
         return lang(0) + " " + (k + 1)
     }
 
-    function labelOf(c) {
-        return page ? page.keyLabel(c) : ""
-    }
-    function entryData(c) {
-        return { keyCode0: c[0], keyCode1: c[1], keyCode2: c[2], keyCode3: c[3], keyText: labelOf(c) }
-    }
-    function codesOf(model, k) {
-        var e = model.get(k)
-        return [e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3]
-    }
-    function put(model, k, c) {
-        if (model.count > k)
-            model.set(k, entryData(c))
-        else
-            model.append(entryData(c))
-    }
+    // Reads the current profile and, with isSendData, sends it (the bound macros, then the matrix).
+    function init(isSendData) { buttons.load(isSendData) }
+    function differsFromProfile() { return buttons.differsFromProfile() }
+    function edited() { buttons.edited() }
+    function sendKeys() { buttons.save(true) }
+    function sendStored() { buttons.sendStored() }
+    function resetKeys() { buttons.defaults() }
+    function bindMacro(slot, name) { buttons.bindMacro(slot, name) }
 
-    function init(isSendData, isRecovery) {
-        for (var j = 0; j < 16; ++j) {
-            // A damaged entry falls back to the factory entry, a damaged factory entry to the
-            // built-in table, so the list never shows or sends half-read codes.
-            var factory = K.entryOf(ui_View.mouseGetKeydefine(j, true)) || K.factoryTable[j].slice()
-            var live = isRecovery ? factory.slice()
-                                  : (K.entryOf(ui_View.mouseGetKeydefine(j, false)) || factory.slice())
-            put(modKeys_tmp, j, factory)
-            put(modKeys, j, live)
-        }
-        isSave = false
-        if (isSendData) {
-            sendMacros()
-            modKeys.saveData()
-        }
+    // What the model asks of the window when it sends: the fire periods, and a bound macro put
+    // in its slot by the page (without a page, none is sent). The newest list hands them in.
+    readonly property var periodSource: function () { return keyMatrix.gunPeriods() }
+    readonly property var macroSender: function (slot, name) {
+        if (keyMatrix.page)
+            keyMatrix.page.sendMacro(slot, name)
     }
-
-    // Unsaved means different from the current profile: an edit back to the stored entries, or
-    // one that changes nothing, leaves nothing to save.
-    function differsFromProfile() {
-        for (var k = 0; k < modKeys.count; ++k) {
-            var stored = K.entryOf(ui_View.mouseGetKeydefine(k, false))
-            if (!stored || !K.sameCodes(stored, codesOf(modKeys, k)))
-                return true
-        }
-        return false
+    Component.onCompleted: {
+        buttons.periodSource = periodSource
+        buttons.macroSender = macroSender
     }
-    function edited() {
-        isSave = differsFromProfile()
-    }
-
-    // Sends the key table as it stands.
-    function sendKeys() {
-        modKeys.saveData()
-    }
-
-    // The macro slots of the buttons that carry a macro get the macros this profile binds
-    // there: a profile change or reset must not leave another profile's macro playing.
-    function sendMacros() {
-        if (!page)
-            return
-        for (var k = 0; k < modKeys.count; ++k) {
-            var e = modKeys.get(k)
-            if (e.keyCode0 === K.TYPE_MACRO)
-                page.sendMacro(e.keyCode2, e.keyText)
-        }
-    }
-
-    // Sends the key matrix as the profile holds it (not the list's unsaved edits), with the
-    // fire periods of the guns chosen now: the gun editor's changes reach the mouse without
-    // committing key edits the user has not saved.
-    function sendStored() {
-        var list = []
-        for (var j = 0; j < 16; ++j) {
-            var stored = K.entryOf(ui_View.mouseGetKeydefine(j, false))
-                    || K.entryOf(ui_View.mouseGetKeydefine(j, true)) || K.factoryTable[j].slice()
-            list.push(stored[0], stored[1], stored[2], stored[3])
-        }
-        ui_View.mouseSetKeyMatrix(list, true, gunPeriods())
+    Component.onDestruction: {
+        if (buttons.periodSource === periodSource)
+            buttons.periodSource = undefined
+        if (buttons.macroSender === macroSender)
+            buttons.macroSender = undefined
     }
 
     // Fire periods of the guns chosen for fire modes 1, 2, 3.
@@ -174,13 +117,7 @@ Item {
 
     // True when the selected button is the only one that clicks left: it must not be reassigned.
     function checkOneLeftKey() {
-        var leftKeys = new Array()
-        for (var k = 0; k < modKeys.count; ++k) {
-            var e = modKeys.get(k)
-            if (e.keyCode0 === K.TYPE_MOUSE && e.keyCode2 === K.LEFT_BUTTON)
-                leftKeys.push(k)
-        }
-        return leftKeys.length === 1 && leftKeys[0] === selectedKey()
+        return buttons.checkOneLeftKey(selectedKey())
     }
 
     function clickRow(k) {
@@ -192,31 +129,6 @@ Item {
             return
         }
         clickBtn(k)
-    }
-
-    // All buttons back to the factory table; nothing reaches the mouse before saving.
-    function resetKeys() {
-        for (var k = 0; k < modKeys_tmp.count; ++k) {
-            var e = modKeys_tmp.get(k)
-            modKeys.set(k, { keyCode0: e.keyCode0, keyCode1: e.keyCode1, keyCode2: e.keyCode2,
-                             keyCode3: e.keyCode3, keyText: e.keyText })
-            if (e.keyCode0 === K.TYPE_MACRO)
-                bindMacro(e.keyCode2, e.keyText)
-        }
-        edited()
-    }
-    // A macro assignment needs the macro in the mouse's slot and its name in the profile.
-    function bindMacro(slot, name) {
-        if (page)
-            page.sendMacro(slot, name)
-        ui_View.setData("mouseMacroKey/" + slot, name)
-    }
-
-    Component.onCompleted: {
-        for (var j = 0; j < 16; ++j) {
-            put(modKeys_tmp, j, K.factoryTable[j])
-            put(modKeys, j, K.factoryTable[j])
-        }
     }
 
     Rectangle {
@@ -281,7 +193,7 @@ Item {
         y: keyMatrix.listTop
         width: parent.width - 16
         Repeater {
-            model: keyMatrix.modKeys
+            model: keyMatrix.buttons
             delegate: Item {
                 id: row
                 required property int index

@@ -1,8 +1,8 @@
 .pragma library
 
-// Button functions as data: the factory key table, the dialog's categories with the exact codes
-// of every fixed choice, and the rules that turn four code bytes into the label a row shows.
-// Texts are indexes into the dialog's language table (keyAssigmentLang).
+// Button functions as the key-assignment dialog offers them: the categories with the exact codes
+// of every fixed choice (the model of the buttons labels them with the same texts). Texts are
+// indexes into the dialog's language table (keyAssigmentLang).
 
 // Function types (first code byte).
 var TYPE_MOUSE = 0
@@ -16,15 +16,6 @@ var TYPE_SHORTCUT = 7
 var TYPE_GUN = 8
 
 var LEFT_BUTTON = 0xF0
-
-// The table the key list holds before anything was loaded, and what a broken stored entry of a
-// button falls back to when the default profile is broken too.
-var factoryTable = [
-    [0, 0, 0xF0, 0], [0, 0, 0xF1, 0], [0, 0, 0xF2, 0], [0, 0, 0xF4, 0],
-    [0, 0, 0xF3, 0], [5, 0, 1, 0], [5, 0, 2, 0], [0, 0xF0, 0x1E, 2],
-    [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0],
-    [0, 0, 0, 0], [0, 0, 0, 0], [0xFF, 0, 1, 0], [0xFF, 0, 2, 0]
-]
 
 // Fixed codes as eight hex digits, two per byte in order.
 function hexCodes(text) {
@@ -91,22 +82,6 @@ function byteOf(value) {
     return -1
 }
 
-// Four code bytes from a stored entry, or null when it is not exactly four bytes (hand-edited or
-// damaged profiles must not reach the list or the mouse half-read).
-function entryOf(list) {
-    if (list === undefined || list === null || typeof list.length !== "number" || typeof list === "string"
-            || list.length !== 4)
-        return null
-    var out = []
-    for (var i = 0; i < 4; ++i) {
-        var b = byteOf(list[i])
-        if (b < 0)
-            return null
-        out.push(b)
-    }
-    return out
-}
-
 function sameCodes(a, b) {
     return a[0] === b[0] && a[1] === b[1] && a[2] === b[2] && a[3] === b[3]
 }
@@ -114,52 +89,6 @@ function sameCodes(a, b) {
 function text(lang, index) {
     var t = lang ? lang[index] : undefined
     return (t === undefined || t === null) ? "" : String(t)
-}
-
-// Label of a button function. keyName(code) names a key code, macroName(slot) the macro bound to a
-// slot in the current profile.
-function label(codes, lang, keyName, macroName) {
-    var c0 = codes[0], c1 = codes[1], c2 = codes[2], c3 = codes[3]
-    var i
-    switch (c0) {
-    case TYPE_MOUSE: {
-        var byButton = { 0xF0: 1, 0xF2: 2, 0xF1: 3, 0xF4: 4, 0xF3: 5 }
-        return text(lang, byButton[c2] !== undefined ? byButton[c2] : 6)
-    }
-    case TYPE_FIRE:
-        return keyName(c1)
-    case TYPE_COMBO: {
-        var parts = []
-        for (i = 0; i < 8; ++i)
-            if (c1 & (1 << i))
-                parts.push(keyName(MODIFIER_FIRST + i))
-        if (c2 !== 0)
-            parts.push(keyName(c2))
-        if (c3 !== 0)
-            parts.push(keyName(c3))
-        return parts.join("+")
-    }
-    case TYPE_MEDIA:
-    case TYPE_WINDOWS:
-    case TYPE_SHORTCUT: {
-        var list = categoryOf(c0).choices
-        for (i = 0; i < list.length; ++i)
-            if (list[i].codes[2] === c2 && list[i].codes[3] === c3)
-                return text(lang, list[i].text)
-        return ""
-    }
-    case TYPE_MACRO:
-        return macroName(c2)
-    case TYPE_DPI:
-    case TYPE_GUN: {
-        var byOption = categoryOf(c0).choices
-        for (i = 0; i < byOption.length; ++i)
-            if (byOption[i].codes[2] === c2)
-                return text(lang, byOption[i].text)
-        return ""
-    }
-    }
-    return ""
 }
 
 // Whether a key combination can take a key: modifiers set their bit, other keys fill the first

@@ -19,6 +19,7 @@ public:
     QMap<QString, QVariantList> nameLists;
     QMap<QString, QStringList> macros;  // macro name -> its file's lines
     QMap<int, QVariantList> keyDefines;  // button -> stored entry (four codes)
+    QMap<int, QVariantList> factoryKeyDefines;  // the factory profile's entries
     QVariant currentDpi = 1;
     QStringList calls;
 
@@ -81,11 +82,15 @@ public:
     void resetProfile(int n) override { record(QStringLiteral("resetProfile"), {n}); }
     QVariantList mouseGetKeydefine(QVariant index, bool isRecovery) override
     {
-        return isRecovery ? QVariantList{} : keyDefines.value(index.toInt());
+        return (isRecovery ? factoryKeyDefines : keyDefines).value(index.toInt());
     }
+    // The controller keeps a matrix of 64 codes in the profile whether or not it sends it.
     void mouseSetKeyMatrix(QVariantList src64, bool send, QVariantList other) override
     {
         record(QStringLiteral("mouseSetKeyMatrix"), {src64, send, other});
+        if (src64.size() == 64)
+            for (int k = 0; k < 16; ++k)
+                keyDefines.insert(k, src64.mid(k * 4, 4));
     }
     void mouseSwitchKeyMatrix(int index) override { record(QStringLiteral("mouseSwitchKeyMatrix"), {index}); }
     void mouseResetKeyMatrix() override { record(QStringLiteral("mouseResetKeyMatrix")); }
