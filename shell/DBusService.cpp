@@ -16,7 +16,6 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QFileInfo>
-#include <QJSValue>
 #include <QLoggingCategory>
 #include <QMetaMethod>
 
@@ -29,28 +28,6 @@ Q_LOGGING_CATEGORY(lcDBus, "quillon.dbus", QtInfoMsg)
 static_assert(DBusService::maxNameLength == ProfileRules::maxApplicationLength);
 
 namespace {
-QVariant plain(const QVariant &v)
-{
-    return v.metaType() == QMetaType::fromType<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
-}
-
-QVariant callPage(QObject *object, const char *function, const QVariantList &args = {})
-{
-    QVariant result;
-    if (!object)
-        return result;
-    switch (args.size()) {
-    case 0:
-        QMetaObject::invokeMethod(object, function, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result));
-        break;
-    case 1:
-        QMetaObject::invokeMethod(object, function, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result),
-                                  Q_ARG(QVariant, args[0]));
-        break;
-    }
-    return plain(result);
-}
-
 // A session bus that exists now. Without one, connecting would have the bus library start a
 // bus of its own for the X display, which nobody else would look at.
 bool sessionBusPresent()
@@ -167,12 +144,6 @@ QObject *DBusService::pageRoot() const
     return window && window->view() ? window->view()->rootObject() : nullptr;
 }
 
-QObject *DBusService::page(const char *name) const
-{
-    QObject *root = pageRoot();
-    return root ? root->findChild<QObject *>(QLatin1String(name)) : nullptr;
-}
-
 bool DBusService::dialogOpen() const
 {
     QObject *root = pageRoot();
@@ -231,29 +202,29 @@ const ProfileList *DBusService::profileList() const
 
 int DBusService::dpiStage() const
 {
-    QObject *dpi = page("dpiSettingMain");
-    return dpi && pageReady() ? dpi->property("currentDPI").toInt() + 1 : 0;
+    const DeviceSession *session = window ? window->session() : nullptr;
+    return session && pageReady() ? session->dpiStage() : 0;
 }
 
 QList<int> DBusService::dpiStages() const
 {
     QList<int> stages;
-    QObject *dpi = page("dpiSettingMain");
-    if (!dpi || !pageReady())
+    const DeviceSession *session = window ? window->session() : nullptr;
+    if (!session || !pageReady())
         return stages;
-    const QVariantList values = plain(dpi->property("dpiValueArray")).toList();
-    const int count = dpi->property("currentDpiCount").toInt();
-    for (int i = 0; i < count && i < values.size(); ++i)
+    const DpiStages *dpi = session->profile()->dpi();
+    const QVariantList values = dpi->values();
+    for (int i = 0; i < dpi->currentDpiCount() && i < values.size(); ++i)
         stages.append(values[i].toInt());
     return stages;
 }
 
 int DBusService::reportRate() const
 {
-    QObject *rate = page("reportRateMain");
-    if (!rate || !pageReady())
+    const DeviceSession *session = window ? window->session() : nullptr;
+    if (!session || !pageReady())
         return 0;
-    const int index = rate->property("currentIndex").toInt();
+    const int index = session->profile()->reportRate()->currentIndex();
     return index >= 0 && index < 4 ? reportRates[index] : 0;
 }
 
@@ -601,8 +572,7 @@ QString DBusService::refusal(const Call &call, QString *text) const
         return QLatin1String(errorInvalidArgs);
     }
     if (call.kind == Kind::DpiStage) {
-        QObject *dpi = page("dpiSettingMain");
-        const int count = dpi ? dpi->property("currentDpiCount").toInt() : 0;
+        const int count = window->session()->profile()->dpi()->currentDpiCount();
         if (call.value > count) {
             *text = QStringLiteral("DPI stage %1 is not active; the profile has %2 stages").arg(call.value).arg(count);
             return QLatin1String(errorInvalidArgs);
@@ -667,7 +637,6 @@ void DBusService::runQueue()
 
 void DBusService::perform(const Call &call)
 {
-    QObject *root = pageRoot();
     qCDebug(lcDBus) << "perform" << int(call.kind) << call.value;
     switch (call.kind) {
     case Kind::Profile:
@@ -675,20 +644,16 @@ void DBusService::perform(const Call &call)
         window->session()->changeProfile(call.value);
         break;
     case Kind::ReportRate: {
-        QObject *rate = page("reportRateMain");
         const int index = int(std::find(std::begin(reportRates), std::end(reportRates), call.value)
                               - std::begin(reportRates));
-        // The row's choice (stored and sent under the page's lock), then the row shows it.
-        callPage(rate, "choose", {index});
-        callPage(rate, "init", {false});
+        // As the row's choice: stored and sent; the row shows it.
+        window->session()->profile()->reportRate()->choose(index);
         break;
     }
     case Kind::DpiStage:
         // Sent like the reset sends its stage, and shown like a switch reported by the mouse.
-        callPage(root, "controlUIEnable", {false});
         window->view()->mouseSetCurrentDPI(uchar(call.value));
-        callPage(root, "setCurrentDPI", {call.value});
-        callPage(root, "controlUIEnable", {true});
+        window->session()->setDpiStage(call.value);
         break;
     }
     scheduleRefresh();
@@ -721,13 +686,12 @@ void DBusService::watchPage()
 {
     QObject *root = pageRoot();
     watchSignal(root, "isPownOnChanged()");
-    QObject *dpi = page("dpiSettingMain");
-    watchSignal(dpi, "currentDPIChanged()");
-    watchSignal(dpi, "dpiValueArrayChanged()");
-    watchSignal(dpi, "currentDpiCountChanged()");
-    watchSignal(page("reportRateMain"), "currentIndexChanged()");
     if (DeviceSession *session = window ? window->session() : nullptr) {
         connect(session, &DeviceSession::activeProfileChanged, this, &DBusService::scheduleRefresh);
+        connect(session, &DeviceSession::dpiStageChanged, this, &DBusService::scheduleRefresh);
+        connect(session->profile()->dpi(), &DpiStages::valuesChanged, this, &DBusService::scheduleRefresh);
+        connect(session->profile()->dpi(), &DpiStages::currentDpiCountChanged, this, &DBusService::scheduleRefresh);
+        connect(session->profile()->reportRate(), &ReportRate::currentIndexChanged, this, &DBusService::scheduleRefresh);
         connect(session->profile()->lighting(), &LightSettings::effectChanged, this, &DBusService::scheduleRefresh);
         connect(session->profile()->lighting(), &LightSettings::effectNamesChanged, this, &DBusService::scheduleRefresh);
         QAbstractItemModel *profiles = session->profiles();

@@ -143,7 +143,6 @@ private:
     QVariantMap snapshot() const;
 
     QObject *pageRoot() const;
-    QObject *page(const char *name) const;
     bool dialogOpen() const;
     void runAutoProfile();
 
