@@ -17,12 +17,14 @@ Rectangle {
     // The DPI stages in use (the colour blocks follow them); the page sets this.
     required property int dpiCount
 
-    // Unsaved edits. The page's actions still clear it by name before they save or reload; it
-    // always shows the model's needsSave.
-    property bool isSave: lighting.needsSave
-    onIsSaveChanged: {
-        if (isSave !== lighting.needsSave)
-            isSave = Qt.binding(function () { return lightControl.lighting.needsSave })
+    // Unsaved edits: the model's needsSave. The page's actions still clear it by name before they
+    // save or reload; each change of the model's flag writes it again (a plain binding would be
+    // lost to the first such write).
+    property bool isSave
+    Binding {
+        target: lightControl
+        property: "isSave"
+        value: lightControl.lighting.needsSave
     }
     readonly property int effect: lighting.effect
     property var lightControlLang: ["Light", "Static", "Breath", "Neon", "OFF", "Speed", "Color",
