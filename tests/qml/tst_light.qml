@@ -451,6 +451,9 @@ Item {
             var panel = makePanel({ colorful: true }, lightValue(0, 0, 4))
             var p = panel.parent.parent
             verify(!p.unsaved)
+            // A page action clears the flag it already has clear (a factory reset does): the flag
+            // must still follow the next edit.
+            panel.isSave = false
             panel.lightModel.choose(5)
             verify(panel.isSave)
             verify(p.unsaved)
