@@ -2,7 +2,6 @@
 // input reports of a record, and notification reports as the loop reads them. A stand-in for
 // hidapi hands out the fuzz input; each call takes its next piece: a length byte (0xFF: the call
 // fails) and up to that many bytes.
-#include "DpiSwitchTexts.h"
 #include "HidLinkOwner.h"
 #include "Hid_Thread.h"
 
