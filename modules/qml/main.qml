@@ -64,7 +64,7 @@ Item {
     // made through the functions below.
     readonly property var panels: ({
         keyMatrix: keyMatrixMain, reportRate: reportRateMain, dpi: dpiSettingMain,
-        light: lightControlMain
+        light: lightControlMain, pointer: session.profile.pointer
     })
 
     // The dialogs are made when first opened or first needed: each function below makes its

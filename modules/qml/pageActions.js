@@ -85,7 +85,7 @@ function sendPanels(page, p) {
     p.reportRate.init(true)
     p.dpi.init(true, false)
     p.light.init(true, false)
-    page.systemSetting().init(true, false)
+    p.pointer.load(true)
 }
 
 function resetKeyMatrix(view) {
