@@ -1,12 +1,14 @@
 #include "DeviceSession.h"
 
 #include "Profile.h"
+#include "SettingsBackend.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSession, "quillon.session")
+Q_LOGGING_CATEGORY(lcActions, "quillon.ui", QtInfoMsg)
 
 DeviceSession::DeviceSession(SettingsBackend *backend, QObject *parent)
     : QObject(parent), store(backend), current(new Profile(backend, this)),
@@ -133,4 +135,74 @@ void DeviceSession::scheduleNext()
 void DeviceSession::linkIdle()
 {
     scheduleNext();
+}
+
+void DeviceSession::setGunModes(bool value)
+{
+    if (value == hasGunModes)
+        return;
+    hasGunModes = value;
+    emit gunModesChanged();
+}
+
+void DeviceSession::changeProfile(int number)
+{
+    request("changeProfile", [this, number] {
+        if (number == profileNumber)
+            return;
+        qCDebug(lcActions) << "changeProfile" << number;
+        emit sending(true);
+        setActiveProfile(number);
+        store->setGlobalData(QStringLiteral("mouse/profileNo"), number);
+        store->setCurrentProfile(number);
+        sendProfile();
+        emit sending(false);
+    });
+}
+
+void DeviceSession::profileReplaced(int number)
+{
+    request("profileReplaced", [this, number] {
+        if (number != profileNumber)
+            return;
+        emit sending(true);
+        sendProfile();
+        emit sending(false);
+    });
+}
+
+void DeviceSession::sendProfile()
+{
+    // Whatever was unsaved belonged to what was shown before.
+    current->buttons()->setNeedsSave(false);
+    current->buttons()->load(true);
+    current->reportRate()->load(true);
+    current->dpi()->load(true);
+    current->lighting()->load(true);
+    current->pointer()->load(true);
+    if (hasGunModes) {
+        store->mouseSwitchKeyMatrix(1);
+        store->mouseResetKeyMatrix();
+    }
+}
+
+void DeviceSession::saveAll()
+{
+    request("saveAll", [this] {
+        ButtonActions *buttons = current->buttons();
+        DpiStages *dpi = current->dpi();
+        LightSettings *lighting = current->lighting();
+        if (!buttons->needsSave() && !dpi->needsSave() && !lighting->needsSave())
+            return;
+        emit sending(true);
+        if (buttons->needsSave()) {
+            buttons->setNeedsSave(false);
+            buttons->save(true);
+        }
+        if (dpi->needsSave())
+            dpi->save(true);
+        if (lighting->needsSave())
+            lighting->save(true);
+        emit sending(false);
+    });
 }

@@ -23,6 +23,8 @@ class DeviceSession : public QObject
     Q_PROPERTY(int dpiStage READ dpiStage NOTIFY dpiStageChanged)
     Q_PROPERTY(Profile *profile READ profile CONSTANT)
     Q_PROPERTY(ProfileList *profiles READ profiles CONSTANT)
+    // The mouse has fire modes (a gun mouse): a whole profile sent resets its key matrix.
+    Q_PROPERTY(bool gunModes READ gunModes WRITE setGunModes NOTIFY gunModesChanged)
 public:
     // The command set: 553 (scrambled) or 560 (in the clear); None before a mouse answered.
     enum class Family { None, Family553, Family560 };
@@ -55,10 +57,21 @@ public:
     // The page's operations go through the same line: fn (a script function) runs now, or after
     // what is sending.
     Q_INVOKABLE void run(const QString &name, QJSValue fn);
-    // Another profile for the window and the mouse, asked by a front end other than the window
-    // (D-Bus, the automatic profiles); the window makes the change, whole, before this returns
-    // when nothing else is sending.
-    void changeProfile(int number) { emit profileChangeRequested(number); }
+    bool gunModes() const { return hasGunModes; }
+    void setGunModes(bool gunModes);
+
+    // The operations across the profile's models, each one request in the line above. The order
+    // of the calls in each is the order of the commands the mouse gets.
+    // Another profile becomes the current one: remembered, shown and sent whole. Done before
+    // this returns when nothing else is sending.
+    Q_INVOKABLE void changeProfile(int number);
+    // A profile file was replaced (an import): when it is the current one, shown and sent.
+    Q_INVOKABLE void profileReplaced(int number);
+    // Every model with unsaved changes is stored and sent: keys, DPI, lighting.
+    Q_INVOKABLE void saveAll();
+    // The models read the current profile again and send all of it; nothing is left unsaved.
+    // (Runs inside an operation: call it from one.)
+    Q_INVOKABLE void sendProfile();
 
 public slots:
     // The profile the window shows and the mouse holds (0 ... 5).
@@ -74,7 +87,9 @@ signals:
     void activeProfileChanged();
     void busyChanged();
     void dpiStageChanged();
-    void profileChangeRequested(int number);
+    void gunModesChanged();
+    // An operation is sending (the window holds its input meanwhile).
+    void sending(bool active);
 
 private:
     struct Request
@@ -96,6 +111,7 @@ private:
     bool scheduled = false;
     bool shownBusy = false;
     bool isConnected = false;
+    bool hasGunModes = false;
     Family deviceFamily = Family::None;
     int profileNumber = 0;
     int stage = 0;

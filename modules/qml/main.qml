@@ -64,7 +64,7 @@ Item {
     // made through the functions below.
     readonly property var panels: ({
         keyMatrix: keyMatrixMain, reportRate: reportRateMain, dpi: dpiSettingMain,
-        light: lightControlMain, pointer: session.profile.pointer
+        light: lightControlMain
     })
 
     // The dialogs are made when first opened or first needed: each function below makes its
@@ -360,26 +360,23 @@ Item {
         helpMenu.closeMenu()
     }
 
-    // The actions across panels; pageActions.js holds each one's steps. Each runs through the
-    // session, one at a time: asked for while another sends, it runs after it. A profile change:
-    // the pages show the other profile and the mouse gets all of it.
-    function changeProfile(number) {
-        session.run("changeProfile", function () {
-            if (number !== root.currentProfileNo)
-                console.debug(lcUi, "changeProfile", number)
-            Actions.changeProfile(root, ui_View, session, number)
-        })
+    // The actions across panels: the session carries them out, one at a time (asked for while
+    // another sends, one runs after it); pageActions.js holds the steps of those that still need
+    // the page's dialogs.
+    function changeProfile(number) { session.changeProfile(number) }
+    function profileReplaced(number) { session.profileReplaced(number) }
+    function saveAll() { session.saveAll() }
+    function factoryReset() {
+        session.run("factoryReset", function () { Actions.factoryReset(root, ui_View, session) })
     }
-    function profileReplaced(number) {
-        session.run("profileReplaced", function () { Actions.profileReplaced(root, ui_View, number) })
-    }
-    function saveAll() { session.run("saveAll", function () { Actions.saveAll(root) }) }
-    function factoryReset() { session.run("factoryReset", function () { Actions.factoryReset(root, ui_View) }) }
-
-    // A change asked for through the session (D-Bus, the automatic profiles).
     Connections {
         target: session
-        function onProfileChangeRequested(number) { root.changeProfile(number) }
+        function onSending(active) { root.controlUIEnable(!active) }
+    }
+    Binding {
+        target: session
+        property: "gunModes"
+        value: root.isGun
     }
 
     // Dialogs open centred over the dark mask.

@@ -70,6 +70,54 @@ private slots:
         QVERIFY(!session.busy());
     }
 
+    // A profile change: remembered, then every model sends the new profile in the mouse's
+    // order (keys, rate, DPI, lighting, pointer; a gun mouse's key matrix reset last); the same
+    // profile again sends nothing; a save sends only what is unsaved.
+    void operationsSendInOrder()
+    {
+        RecordingBackend backend;
+        DeviceSession session(&backend);
+        session.setGunModes(true);
+        QSignalSpy sending(&session, &DeviceSession::sending);
+        session.changeProfile(2);
+        QCOMPARE(session.activeProfile(), 2);
+        QStringList kinds;
+        for (const QString &call : std::as_const(backend.calls)) {
+            const QString kind = call.section(QLatin1Char(' '), 0, 0);
+            if (kind != QLatin1String("setData") && (kinds.isEmpty() || kinds.last() != kind))
+                kinds << kind;
+        }
+        QCOMPARE(kinds.mid(0, 2), (QStringList{"setGlobalData", "setCurrentProfile"}));
+        QCOMPARE(backend.calls.first(), QStringLiteral("setGlobalData mouse/profileNo 2"));
+        const QStringList order{"mouseSetKeyMatrix", "mouseSetReportRate", "mouseSetDpi", "mouseSetRGBEffect",
+                                "mouseSetCursorSpeed", "mouseSetDoubleClickSpeed", "mouseSetVerticalScrollLines",
+                                "mouseSwitchKeyMatrix", "mouseResetKeyMatrix"};
+        int last = -1;
+        for (const QString &kind : order) {
+            const int at = int(kinds.indexOf(kind));
+            QVERIFY2(at > last, qPrintable(kind + QLatin1String(" out of order in ") + kinds.join(u',')));
+            last = at;
+        }
+        QCOMPARE(kinds.last(), QStringLiteral("mouseResetKeyMatrix"));
+        QCOMPARE(sending.count(), 2);
+
+        backend.calls.clear();
+        session.changeProfile(2);
+        session.saveAll();
+        QCOMPARE(backend.calls, QStringList());
+
+        session.profile()->reportRate()->choose(0);
+        backend.calls.clear();
+        session.profile()->dpi()->setStageCount(2);
+        QVERIFY(session.profile()->dpi()->needsSave());
+        backend.calls.clear();
+        session.saveAll();
+        QVERIFY(!backend.callsOf("mouseSetDpi").isEmpty());
+        QVERIFY(backend.callsOf("mouseSetKeyMatrix").isEmpty());
+        QVERIFY(backend.callsOf("mouseSetRGB").isEmpty());
+        QVERIFY(!session.profile()->dpi()->needsSave());
+    }
+
     void familyFromTheChip_data()
     {
         QTest::addColumn<QString>("icType");
