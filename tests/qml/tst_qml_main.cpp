@@ -348,6 +348,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("hid"), &link);
         engine->rootContext()->setContextProperty(QStringLiteral("ui_Ctl"), &controler);
         engine->rootContext()->setContextProperty(QStringLiteral("session"), &session);
+        // The automatic profiles' rules and focus are the program's; the dialog shows none here.
+        engine->rootContext()->setContextProperty(QStringLiteral("autoProfiles"), QVariant::fromValue<QObject *>(nullptr));
     }
 };
 
