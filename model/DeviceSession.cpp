@@ -66,8 +66,12 @@ bool DeviceSession::canRun() const
     return !running && !(linkBusy && linkBusy());
 }
 
-void DeviceSession::request(const char *name, std::function<void()> op)
+bool DeviceSession::request(const char *name, std::function<void()> op)
 {
+    if (waiting.size() >= size_t(maxWaiting)) {
+        qCWarning(lcSession) << "refused:" << name << "with" << waiting.size() << "requests waiting";
+        return false;
+    }
     waiting.push_back({name, std::move(op)});
     if (!canRun() || waiting.size() > 1) {
         // Asked for inside another operation (an accessibility action, a timer, a queued call
@@ -75,20 +79,21 @@ void DeviceSession::request(const char *name, std::function<void()> op)
         qCDebug(lcSession) << "waits:" << name << "with" << (waiting.size() - 1) << "waiting before it";
         noteBusy();
         scheduleNext();
-        return;
+        return true;
     }
     runNext();
+    return true;
 }
 
-void DeviceSession::run(const QString &name, QJSValue fn)
+bool DeviceSession::run(const QString &name, QJSValue fn)
 {
     if (!fn.isCallable()) {
         qCWarning(lcSession) << "run:" << name << "is not a function";
-        return;
+        return false;
     }
     // The name outlives the call only as long as the request; keep a copy with it.
     auto label = std::make_shared<QByteArray>(name.toUtf8());
-    request(label->constData(), [fn, label]() mutable {
+    return request(label->constData(), [fn, label]() mutable {
         const QJSValue result = fn.call();
         if (result.isError())
             qCWarning(lcSession) << *label << "failed:" << result.toString();
@@ -129,6 +134,38 @@ void DeviceSession::scheduleNext()
         if (canRun())
             runNext();
         // Still held: linkIdle() or the running operation's end schedules it again.
+    }, Qt::QueuedConnection);
+}
+
+void DeviceSession::setPageReady(bool ready)
+{
+    if (ready == isPageReady)
+        return;
+    isPageReady = ready;
+    emit pageReadyChanged();
+}
+
+void DeviceSession::setDialogOpen(bool open)
+{
+    if (open == isDialogOpen)
+        return;
+    isDialogOpen = open;
+    emit dialogOpenChanged();
+}
+
+void DeviceSession::setPageLocked(bool locked)
+{
+    if (locked == isPageLocked)
+        return;
+    isPageLocked = locked;
+    emit pageLockedChanged();
+}
+
+void DeviceSession::openAutoProfiles()
+{
+    // Queued: the tray's menu closes and the window comes up first.
+    QMetaObject::invokeMethod(this, [this] {
+        request("openAutoProfiles", [this] { emit autoProfilesDialogRequested(); });
     }, Qt::QueuedConnection);
 }
 

@@ -25,7 +25,15 @@ class DeviceSession : public QObject
     Q_PROPERTY(ProfileList *profiles READ profiles CONSTANT)
     // The mouse has fire modes (a gun mouse): a whole profile sent resets its key matrix.
     Q_PROPERTY(bool gunModes READ gunModes WRITE setGunModes NOTIFY gunModesChanged)
+    // What the window's page says of itself, for the front ends that must not act under it.
+    Q_PROPERTY(bool pageReady READ pageReady WRITE setPageReady NOTIFY pageReadyChanged)
+    Q_PROPERTY(bool dialogOpen READ dialogOpen WRITE setDialogOpen NOTIFY dialogOpenChanged)
+    Q_PROPERTY(bool pageLocked READ pageLocked WRITE setPageLocked NOTIFY pageLockedChanged)
 public:
+    // Requests beyond this many waiting are refused: every front end feeds one line, and none
+    // may grow it without end.
+    static constexpr int maxWaiting = 64;
+
     // The command set: 553 (scrambled) or 560 (in the clear); None before a mouse answered.
     enum class Family { None, Family553, Family560 };
     Q_ENUM(Family)
@@ -52,11 +60,13 @@ public:
     void setLinkBusy(std::function<bool()> linkBusy);
 
     // Runs op now when nothing is sending, otherwise after what is (name: for the trace).
-    void request(const char *name, std::function<void()> op);
+    // False when maxWaiting requests wait already: op is dropped, not run.
+    bool request(const char *name, std::function<void()> op);
     int waitingRequests() const { return int(waiting.size()); }
     // The page's operations go through the same line: fn (a script function) runs now, or after
-    // what is sending.
-    Q_INVOKABLE void run(const QString &name, QJSValue fn);
+    // what is sending. False when refused (the line is full).
+    Q_INVOKABLE bool run(const QString &name, QJSValue fn);
+
     bool gunModes() const { return hasGunModes; }
     void setGunModes(bool gunModes);
 
@@ -72,6 +82,18 @@ public:
     // The models read the current profile again and send all of it; nothing is left unsaved.
     // (Runs inside an operation: call it from one.)
     Q_INVOKABLE void sendProfile();
+
+    // The page's first fill after power-on is done; a dialog is open over it; its own lock
+    // (the start-up second, a send of several steps) holds its controls. The page sets them.
+    bool pageReady() const { return isPageReady; }
+    bool dialogOpen() const { return isDialogOpen; }
+    bool pageLocked() const { return isPageLocked; }
+    void setPageReady(bool ready);
+    void setDialogOpen(bool open);
+    void setPageLocked(bool locked);
+    // The window shows its automatic profiles dialog (the tray's entry): from the event loop,
+    // once nothing is sending; never inside a transfer.
+    Q_INVOKABLE void openAutoProfiles();
 
 public slots:
     // The profile the window shows and the mouse holds (0 ... 5).
@@ -90,6 +112,10 @@ signals:
     void gunModesChanged();
     // An operation is sending (the window holds its input meanwhile).
     void sending(bool active);
+    void pageReadyChanged();
+    void dialogOpenChanged();
+    void pageLockedChanged();
+    void autoProfilesDialogRequested();
 
 private:
     struct Request
@@ -115,4 +141,7 @@ private:
     Family deviceFamily = Family::None;
     int profileNumber = 0;
     int stage = 0;
+    bool isPageReady = false;
+    bool isDialogOpen = false;
+    bool isPageLocked = false;
 };

@@ -266,6 +266,7 @@ Item {
         dpiSettingMain.dpiSettingLang = ui_View.getLangStrings("dpiSetting", language)
         lightControlMain.lightControlLang = ui_View.getLangStrings("lightControl", language)
         profileMain.profileLang = ui_View.getLangStrings("profile", language)
+        profileMain.autoProfilesText = ui_View.getLangStrings("autoProfile", language)[1] || "Automatic profiles"
         var dialogs = {}
         for (var name of ["keyAssigment", "macroEditor", "systemSetting", "gunControl"])
             dialogs[name] = ui_View.getLangStrings(name, language)
@@ -372,12 +373,17 @@ Item {
     Connections {
         target: session
         function onSending(active) { root.controlUIEnable(!active) }
+        function onAutoProfilesDialogRequested() { root.openAutoProfiles() }
     }
     Binding {
         target: session
         property: "gunModes"
         value: root.isGun
     }
+    // What the page says of itself to the other front ends, through the session.
+    Binding { target: session; property: "pageReady"; value: root.isPownOn }
+    Binding { target: session; property: "dialogOpen"; value: root.dialogOpen }
+    Binding { target: session; property: "pageLocked"; value: root.busy }
 
     // Dialogs open centred over the dark mask.
     function showDialog(dialog) {

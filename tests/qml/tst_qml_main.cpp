@@ -363,6 +363,8 @@ public slots:
         };
         freshSession();
         connect(&view, &FakeView::wasReset, this, freshSession);
+        // The automatic profiles' rules and focus are the program's; the dialog shows none here.
+        engine->rootContext()->setContextProperty(QStringLiteral("autoProfiles"), QVariant::fromValue<QObject *>(nullptr));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "DeviceSession.h"
 #include "RecordingBackend.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +117,58 @@ private slots:
         QVERIFY(backend.callsOf("mouseSetKeyMatrix").isEmpty());
         QVERIFY(backend.callsOf("mouseSetRGB").isEmpty());
         QVERIFY(!session.profile()->dpi()->needsSave());
+    }
+
+    // The line is bounded: beyond maxWaiting a request is refused at once and never runs; the
+    // ones taken all run, and the line takes requests again once it has room.
+    void requestsBeyondTheBoundAreRefused()
+    {
+        RecordingBackend backend;
+        DeviceSession session(&backend);
+        bool linkBusy = true;
+        session.setLinkBusy([&] { return linkBusy; });
+        int ran = 0;
+        for (int i = 0; i < DeviceSession::maxWaiting; ++i)
+            QVERIFY(session.request("taken", [&] { ++ran; }));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused: .*refused.*64 requests waiting"));
+        QVERIFY(!session.request("refused", [&] { ran += 1000; }));
+        QCOMPARE(session.waitingRequests(), DeviceSession::maxWaiting);
+        linkBusy = false;
+        session.linkIdle();
+        QTRY_VERIFY(!session.busy());
+        QCOMPARE(ran, DeviceSession::maxWaiting);
+        QVERIFY(session.request("again", [&] { ++ran; }));
+        QCOMPARE(ran, DeviceSession::maxWaiting + 1);
+    }
+
+    // The dialog the tray asks for opens from the event loop, and not while the link is inside
+    // a command or an operation is sending: after them.
+    void dialogRequestWaitsForTheEventLoopAndTheLine()
+    {
+        RecordingBackend backend;
+        DeviceSession session(&backend);
+        QSignalSpy opened(&session, &DeviceSession::autoProfilesDialogRequested);
+        session.openAutoProfiles();
+        QCOMPARE(opened.count(), 0);
+        QTRY_COMPARE(opened.count(), 1);
+
+        bool linkBusy = true;
+        session.setLinkBusy([&] { return linkBusy; });
+        session.openAutoProfiles();
+        QTest::qWait(50);
+        QCOMPARE(opened.count(), 1);
+        linkBusy = false;
+        session.linkIdle();
+        QTRY_COMPARE(opened.count(), 2);
+
+        int seenInside = -1;
+        session.request("sending", [&] {
+            session.openAutoProfiles();
+            QCoreApplication::processEvents();  // a wait of the link inside the transfer
+            seenInside = int(opened.count());
+        });
+        QCOMPARE(seenInside, 2);
+        QTRY_COMPARE(opened.count(), 3);
     }
 
     void familyFromTheChip_data()
