@@ -71,20 +71,20 @@ Item {
     // dialog once and returns it. Until then the page holds only their texts (dialogLang), and
     // these properties are null.
     property var dialogLang: ({})
-    property KeyAssigment keyAssigmentMain: null
+    property KeyAssignment keyAssignmentMain: null
     property MacroEditor macroEditorMain: null
     property GunControl gunControlMain: null
     property SystemSetting systemSettingMain: null
     property ResetDialog resetDialog: null
     property AutoProfiles autoProfilesMain: null
     function keyAssignment() {
-        if (root.keyAssigmentMain)
-            return root.keyAssigmentMain
-        var d = Dialogs.make(keyAssigmentComponent, root, "keyAssigmentMain", 50,
-                             { keyAssigmentLang: dialogLang.keyAssigment, buttons: session.profile.buttons,
+        if (root.keyAssignmentMain)
+            return root.keyAssignmentMain
+        var d = Dialogs.make(keyAssignmentComponent, root, "keyAssigmentMain", 50,
+                             { keyAssignmentLang: dialogLang.keyAssigment, buttons: session.profile.buttons,
                                keyNames: _KeyCodeString,
                                isGun: Qt.binding(function () { return root.isGun }) })
-        root.keyAssigmentMain = d
+        root.keyAssignmentMain = d
         root.msg_KB.connect(d.takeKey)
         d.closed.connect(function () { mouseMain.selectKey = -1 })
         d.openMacroEditor.connect(function () { root.showDialog(root.macroEditor()) })
@@ -101,12 +101,12 @@ Item {
         root.macroEditorMain = d
         root.msg_KB.connect(d.takeKey)
         d.macroNamesChanged.connect(function (names, isInit) {
-            if (root.keyAssigmentMain)
-                root.keyAssigmentMain.macroList.addData(names, isInit)
+            if (root.keyAssignmentMain)
+                root.keyAssignmentMain.macroList.addData(names, isInit)
         })
         d.closed.connect(function () {
-            if (root.keyAssigmentMain)
-                root.keyAssigmentMain.closeMacroMenu()
+            if (root.keyAssignmentMain)
+                root.keyAssignmentMain.closeMacroMenu()
         })
         d.deleteMacro.connect(root.macroDeleted)
         d.modifyMacroName.connect(root.macroRenamed)
@@ -149,7 +149,7 @@ Item {
     }
     // The made dialogs, for what concerns every one of them.
     function madeDialogs() {
-        var all = [root.keyAssigmentMain, root.macroEditorMain, root.gunControlMain, profileMain,
+        var all = [root.keyAssignmentMain, root.macroEditorMain, root.gunControlMain, profileMain,
                    root.systemSettingMain, root.resetDialog, root.autoProfilesMain]
         var made = new Array()
         for (var i = 0; i < all.length; ++i)
@@ -389,8 +389,8 @@ Item {
     function showDialog(dialog) {
         mainFocus()
         // A dialog opened over another takes the mask: the lower one's lifted lists close.
-        if (root.keyAssigmentMain)
-            root.keyAssigmentMain.closeMenus()
+        if (root.keyAssignmentMain)
+            root.keyAssignmentMain.closeMenus()
         dialog.show()
     }
     function closeDialog() {
@@ -506,7 +506,7 @@ Item {
             page: root
             onEnterBtn: function (index) { mouseMain.selectKey = index }
             onLeaveBtn: function (index) {
-                if (!(root.keyAssigmentMain && root.keyAssigmentMain.visible))
+                if (!(root.keyAssignmentMain && root.keyAssignmentMain.visible))
                     mouseMain.selectKey = -1
             }
             onClickBtn: function (index) { root.openKeyAssignment(index) }
@@ -721,8 +721,8 @@ Item {
     }
 
     Component {
-        id: keyAssigmentComponent
-        KeyAssigment {}
+        id: keyAssignmentComponent
+        KeyAssignment {}
     }
     Component {
         id: macroEditorComponent

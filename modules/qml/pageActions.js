@@ -78,8 +78,8 @@ function macroDeleted(page, view, name) {
         matrix.sendStored()
     // The stored entries changed too: what is left unsaved is what still differs.
     matrix.edited()
-    if (page.keyAssigmentMain)
-        page.keyAssigmentMain.macroDeleted(name)
+    if (page.keyAssignmentMain)
+        page.keyAssignmentMain.macroDeleted(name)
 }
 
 // The store has rebound every profile (view.renameMacro): only the labels follow.
@@ -87,8 +87,8 @@ function macroRenamed(page, view, oldName, newName) {
     var keys = keysWithMacro(page, view, newName)
     for (var i = 0; i < keys.length; ++i)
         page.panels.keyMatrix.modKeys.setProperty(keys[i], "keyText", newName)
-    if (page.keyAssigmentMain)
-        page.keyAssigmentMain.macroRenamed(oldName, newName)
+    if (page.keyAssignmentMain)
+        page.keyAssignmentMain.macroRenamed(oldName, newName)
 }
 
 // A macro's actions changed: every slot that plays it gets the new image.
