@@ -58,8 +58,8 @@ Item {
     // The panels appear once the first busy period after power-on has ended.
     property bool powerOnDone: false
     // Something in the key list, the DPI panel or the lighting panel is not saved yet.
-    readonly property bool unsaved: keyMatrixMain.isSave || dpiSettingMain.isSave
-                                    || lightControlMain.isSave
+    readonly property bool unsaved: session.profile.buttons.needsSave || session.profile.dpi.needsSave
+                                    || session.profile.lighting.needsSave
     // The panels the actions across them (pageActions.js) work on; the dialogs they need are
     // made through the functions below.
     readonly property var panels: ({

@@ -55,7 +55,7 @@ function macroDeleted(page, view, name) {
                                 keyCode2: factory.keyCode2, keyCode3: factory.keyCode3,
                                 keyText: factory.keyText })
     }
-    if (keys.length > 0 || matrix.isSave)
+    if (keys.length > 0 || matrix.needsSave)
         matrix.sendStored()
     // The stored entries changed too: what is left unsaved is what still differs.
     matrix.edited()

@@ -26,7 +26,7 @@ Item {
     property string shownImage: ""
     property string shownName: ""
     // Something changed since the mouse was last sent the slots.
-    readonly property bool isSave: gunNumberModel.needsSave
+    readonly property bool needsSave: gunNumberModel.needsSave
 
     signal closed()
     // The slots and keys are being sent: the page holds input meanwhile.
