@@ -492,3 +492,52 @@ bool ButtonActions::checkOneLeftKey(int selected) const
     }
     return leftKeys == 1 && only == selected;
 }
+
+QList<int> ButtonActions::buttonsWithMacro(const QString &name) const
+{
+    QList<int> found;
+    for (int k = 0; k < count(); ++k)
+        if (codes(k)[0] == TypeMacro && profileMacro(codes(k)[2]) == name)
+            found << k;
+    return found;
+}
+
+QList<int> ButtonActions::slotsWithMacro(const QString &name) const
+{
+    QList<int> found;
+    auto take = [&](int slot) {
+        if (!found.contains(slot) && profileMacro(slot) == name)
+            found << slot;
+    };
+    for (int k = 0; k < count(); ++k) {
+        if (codes(k)[0] == TypeMacro)
+            take(codes(k)[2]);
+        const QVariantList stored = store->mouseGetKeydefine(k, false);
+        if (stored.size() == 4 && byteOf(stored[0]) == TypeMacro && byteOf(stored[2]) >= 0)
+            take(byteOf(stored[2]));
+    }
+    return found;
+}
+
+void ButtonActions::macroDeleted(const QString &name)
+{
+    const QList<int> buttons = buttonsWithMacro(name);
+    for (int k : buttons)
+        put(k, factoryTable->codes(k), factoryTable->text(k));
+    if (!buttons.isEmpty() || unsaved)
+        sendStored();
+    // The stored entries changed too: what is left unsaved is what still differs.
+    edited();
+}
+
+void ButtonActions::macroRenamed(const QString &newName)
+{
+    for (int k : buttonsWithMacro(newName))
+        put(k, codes(k), newName);
+}
+
+void ButtonActions::macroChanged(const QString &name)
+{
+    for (int slot : slotsWithMacro(name))
+        sendMacro(slot, name);
+}

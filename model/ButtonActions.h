@@ -128,6 +128,19 @@ public:
     Q_INVOKABLE bool choose(int button, const QVariantList &codes, const QString &text, const QString &macroName);
     // The button's factory entry, at once; false when it holds that already.
     Q_INVOKABLE bool toFactory(int button);
+    // The macro re-binding after the macro store changed. Deleted: the store has already given
+    // the buttons that carried it their factory function in every profile file; the list follows
+    // and the mouse gets the stored matrix (unsaved edits of other buttons stay unsaved).
+    Q_INVOKABLE void macroDeleted(const QString &name);
+    // Renamed: the store rebound every profile; only the labels follow.
+    Q_INVOKABLE void macroRenamed(const QString &newName);
+    // Its actions changed: every slot that plays it gets the new image.
+    Q_INVOKABLE void macroChanged(const QString &name);
+    // Buttons of the list whose macro slot the profile binds to `name`.
+    QList<int> buttonsWithMacro(const QString &name) const;
+    // Macro slots bound to `name` by the buttons of the list or of the stored matrix (which the
+    // mouse holds while the list has unsaved edits).
+    QList<int> slotsWithMacro(const QString &name) const;
     // Unsaved is what differs from the stored entries now.
     Q_INVOKABLE void edited();
     Q_INVOKABLE bool differsFromProfile() const;

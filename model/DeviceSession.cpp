@@ -256,3 +256,13 @@ void DeviceSession::factoryReset()
         emit sending(false);
     });
 }
+
+void DeviceSession::macroDeleted(const QString &name)
+{
+    request("macroDeleted", [this, name] { current->buttons()->macroDeleted(name); });
+}
+
+void DeviceSession::macroChanged(const QString &name)
+{
+    request("macroChanged", [this, name] { current->buttons()->macroChanged(name); });
+}

@@ -79,6 +79,9 @@ public:
     Q_INVOKABLE void profileReplaced(int number);
     // Every model with unsaved changes is stored and sent: keys, DPI, lighting.
     Q_INVOKABLE void saveAll();
+    // A macro was deleted, or its actions changed: the buttons and the mouse's slots follow.
+    Q_INVOKABLE void macroDeleted(const QString &name);
+    Q_INVOKABLE void macroChanged(const QString &name);
     // The current profile goes back to the factory settings, on disk and in the mouse; so do the
     // guns' slots and presets.
     Q_INVOKABLE void factoryReset();

@@ -2,7 +2,6 @@ import QtQuick
 import "R3"
 import "basic"
 import "common"
-import "pageActions.js" as Actions
 import "dialogs.js" as Dialogs
 
 // The whole page of the program. Created invisible when the window is built; the program shows
@@ -60,13 +59,6 @@ Item {
     // Something in the key list, the DPI panel or the lighting panel is not saved yet.
     readonly property bool unsaved: session.profile.buttons.needsSave || session.profile.dpi.needsSave
                                     || session.profile.lighting.needsSave
-    // The panels the actions across them (pageActions.js) work on; the dialogs they need are
-    // made through the functions below.
-    readonly property var panels: ({
-        keyMatrix: keyMatrixMain, reportRate: reportRateMain, dpi: dpiSettingMain,
-        light: lightControlMain
-    })
-
     // The dialogs are made when first opened or first needed: each function below makes its
     // dialog once and returns it. Until then the page holds only their texts (dialogLang), and
     // these properties are null.
@@ -361,8 +353,7 @@ Item {
     }
 
     // The actions across panels: the session carries them out, one at a time (asked for while
-    // another sends, one runs after it); pageActions.js holds the steps of the macro re-binding,
-    // which still reaches the key-assignment dialog.
+    // another sends, one runs after it).
     function changeProfile(number) { session.changeProfile(number) }
     function profileReplaced(number) { session.profileReplaced(number) }
     function saveAll() { session.saveAll() }
@@ -432,15 +423,19 @@ Item {
         keyAssignment().show(index)
     }
 
-    function keysWithMacro(name) { return Actions.keysWithMacro(root, ui_View, name) }
-    function slotsWithMacro(name) { return Actions.slotsWithMacro(root, ui_View, name) }
+    // The macro editor changed the store: the buttons follow through the session, an open
+    // key-assignment dialog its lists.
     function macroDeleted(name) {
-        session.run("macroDeleted", function () { Actions.macroDeleted(root, ui_View, name) })
+        session.macroDeleted(name)
+        if (root.keyAssignmentMain)
+            root.keyAssignmentMain.macroDeleted(name)
     }
-    function macroRenamed(oldName, newName) { Actions.macroRenamed(root, ui_View, oldName, newName) }
-    function macroChanged(name) {
-        session.run("macroChanged", function () { Actions.macroChanged(root, ui_View, name) })
+    function macroRenamed(oldName, newName) {
+        session.profile.buttons.macroRenamed(newName)
+        if (root.keyAssignmentMain)
+            root.keyAssignmentMain.macroRenamed(oldName, newName)
     }
+    function macroChanged(name) { session.macroChanged(name) }
 
     onVisibleChanged: console.debug(lcUi, "root visible", visible)
 

@@ -289,6 +289,41 @@ private slots:
         buttons.load(false);
         QCOMPARE(buttons.checkOneLeftKey(selected), locked);
     }
+
+    // After the macro store changed: a deleted macro's buttons take their factory entry and the
+    // mouse the stored matrix; a changed macro goes to every slot bound to it, the stored
+    // matrix's too; a rename only relabels.
+    void macroRebinding()
+    {
+        RecordingBackend backend;
+        backend.keyDefines.insert(5, entry(4, 0, 5, 0));
+        backend.keyDefines.insert(9, entry(4, 0, 9, 0));
+        backend.profile.insert("mouseMacroKey/5", "Dash");
+        backend.profile.insert("mouseMacroKey/9", "Dash");
+        backend.profile.insert("mouseMacroKey/7", "Dash");
+        backend.macros.insert("Dash", {"2"});
+        MacroLibrary library(&backend);
+        ButtonActions buttons(&backend);
+        buttons.setMacroLibrary(&library);
+        buttons.load(false);
+        // An unsaved edit: button 9 leaves its macro in the list, the mouse still plays it.
+        buttons.setEntry(9, entry(0, 0, 0xF0, 0), "Left Key");
+        backend.calls.clear();
+
+        buttons.macroChanged("Dash");
+        QCOMPARE(backend.calls, (QStringList{"mouseSendMacroData [0,2] 5", "mouseSendMacroData [0,2] 9"}));
+
+        backend.profile.insert("mouseMacroKey/5", "Sprint");  // the store rebound it
+        buttons.macroRenamed("Sprint");
+        QCOMPARE(buttons.text(5), QString("Sprint"));
+        QCOMPARE(codesOf(buttons, 5), entry(4, 0, 5, 0));
+
+        backend.calls.clear();
+        buttons.macroDeleted("Sprint");
+        QCOMPARE(codesOf(buttons, 5), codesOf(*buttons.factory(), 5));
+        QCOMPARE(backend.callsOf("mouseSetKeyMatrix").size(), 1);
+        QVERIFY(buttons.needsSave());  // button 9's edit is still unsaved
+    }
 };
 
 QTEST_GUILESS_MAIN(TestButtonActions)
