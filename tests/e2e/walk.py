@@ -328,6 +328,10 @@ class Profile:
                 return fn(*a, **k)
         return inner
 
+    def count(self, name):
+        if self.enabled:
+            self.counts[name] = self.counts.get(name, 0) + 1
+
     def counting_calls(self, fn, name):
         def inner(*a, **k):
             self.counts[name] = self.counts.get(name, 0) + 1
@@ -453,6 +457,8 @@ class Walk(e2e_page.PageSession):
         self.app_obj = None
         self.stderr_offset = 0
         self.busy_on = self.busy_off = 0
+        # Settings the program announced as changed, and busy periods begun.
+        self.changes = 0
         # Parts of the mouse written since the program (and with it the emulated mouse) started.
         self.synced = set()
         self.log = []
@@ -672,11 +678,16 @@ class Walk(e2e_page.PageSession):
         self.press(combo)
         items = [c for c in self.children(combo) if c.getRoleName() == "list item" and c.name == item_name]
         check(items, f"{combo_name}: no item {item_name!r}")
+        self.read_stderr()
+        changes = self.changes
         self.press(items[0])
-        # A choice takes effect once the list's closing animation has finished.
+        # A choice takes effect once the list's closing animation has finished: the page then
+        # announces the changed setting (or takes its busy lock to send it). The same item chosen
+        # again changes nothing, except that a report rate is sent again.
         if before != item_name:
             wait_until(lambda: combo.description == item_name, 3, 0.02)
-        time.sleep(0.25)
+        wait_until(lambda: (self.read_stderr(), self.changes > changes)[1],
+                   1.0 if before != item_name else 0.25, 0.01)
 
     def keys(self, *names):
         self.x("xdotool", "key", "--delay", "30", *names, check_rc=True)
@@ -701,6 +712,7 @@ class Walk(e2e_page.PageSession):
         text = new[:cut].decode("utf-8", "replace")
         self.busy_on += text.count("quillon.ui: busy: on")
         self.busy_off += text.count("quillon.ui: busy: off")
+        self.changes += text.count("quillon.ui: busy: on") + text.count("quillon.dbus: changed")
         return text
 
     def wait_idle(self, timeout=30):
@@ -943,6 +955,7 @@ class Walk(e2e_page.PageSession):
             found = self.problems(full_lists)
             if not found or time.monotonic() > end:
                 break
+            PROFILE.count("check retries")
             time.sleep(0.1)
             self.wait_idle()
         if found:
@@ -1047,9 +1060,15 @@ def act_profile(w, row):
     if row >= len(names):
         return
     before = combo.description
+    w.read_stderr()
+    busy = w.busy_on
     w.press(combo)
     w.press([c for c in w.children(combo) if c.getRoleName() == "list item"][row])
-    time.sleep(0.3)
+    if names[row] != before:
+        # The change starts once the list has closed.
+        wait_until(lambda: (w.read_stderr(), w.busy_on > busy)[1], 3, 0.01)
+    else:
+        time.sleep(0.3)
     w.wait_idle()
     if names[row] != before:
         w.synced.update({"keys", "macros", "rate", "dpi", "light"})
