@@ -478,7 +478,12 @@ class Walk(e2e_page.PageSession):
         self.after_start()
 
     def after_start(self):
-        e2e.connected(self)
+        # Connected and the window shown; the page locks itself for its first second, a busy
+        # period of its own: input counts once that has ended (wait_idle below).
+        self.wait_log("Device Connect", 15)
+        check(wait_until(self.main_windows, 10), "no window mapped after Device Connect")
+        check(wait_until(lambda: (self.read_stderr(), self.busy_on > 0)[1], 10, 0.02),
+              "the page did not lock itself after start")
         self.app_obj = None
         self.app_node()
         self.cache = {}
