@@ -426,6 +426,30 @@ void ButtonActions::setEntry(int button, const QVariantList &list, const QString
     edited();
 }
 
+bool ButtonActions::choose(int button, const QVariantList &list, const QString &entryText, const QString &macroName)
+{
+    const std::optional<Codes> c = entryOf(list);
+    if (button < 0 || button >= count() || !c)
+        return false;
+    // Another macro on the same button keeps the codes (the slot is the button's own): then
+    // the change is the name the profile binds to the slot.
+    if (*c == codes(button) && ((*c)[0] != TypeMacro || macroName == profileMacro((*c)[2])))
+        return false;
+    setEntry(button, list, entryText);
+    return true;
+}
+
+bool ButtonActions::toFactory(int button)
+{
+    if (button < 0 || button >= count() || button >= factoryTable->count())
+        return false;
+    const Codes f = factoryTable->codes(button);
+    if (f == codes(button) && factoryTable->text(button) == text(button))
+        return false;
+    setEntry(button, {f[0], f[1], f[2], f[3]}, factoryTable->text(button));
+    return true;
+}
+
 void ButtonActions::sendMacro(int slot, const QString &name)
 {
     if (sender.isCallable())

@@ -120,6 +120,14 @@ public:
     // The key-assignment dialog's choice for a button; a macro is bound to its slot.
     Q_INVOKABLE void setEntry(int button, const QVariantList &codes, const QString &text);
     Q_INVOKABLE void bindMacro(int slot, const QString &name);
+    // The macro the profile binds to macro slot `slot` ("" for none).
+    Q_INVOKABLE QString boundMacro(int slot) const { return profileMacro(slot); }
+    // The key-assignment dialog's function for a button, taken when it differs from the entry:
+    // other codes, or a macro on the same slot but another than the one bound there. True when
+    // the entry changed.
+    Q_INVOKABLE bool choose(int button, const QVariantList &codes, const QString &text, const QString &macroName);
+    // The button's factory entry, at once; false when it holds that already.
+    Q_INVOKABLE bool toFactory(int button);
     // Unsaved is what differs from the stored entries now.
     Q_INVOKABLE void edited();
     Q_INVOKABLE bool differsFromProfile() const;

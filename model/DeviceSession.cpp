@@ -1,12 +1,14 @@
 #include "DeviceSession.h"
 
 #include "Profile.h"
+#include "SettingsBackend.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSession, "quillon.session")
+Q_LOGGING_CATEGORY(lcActions, "quillon.ui", QtInfoMsg)
 
 DeviceSession::DeviceSession(SettingsBackend *backend, QObject *parent)
     : QObject(parent), store(backend), current(new Profile(backend, this)),
@@ -64,8 +66,12 @@ bool DeviceSession::canRun() const
     return !running && !(linkBusy && linkBusy());
 }
 
-void DeviceSession::request(const char *name, std::function<void()> op)
+bool DeviceSession::request(const char *name, std::function<void()> op)
 {
+    if (waiting.size() >= size_t(maxWaiting)) {
+        qCWarning(lcSession) << "refused:" << name << "with" << waiting.size() << "requests waiting";
+        return false;
+    }
     waiting.push_back({name, std::move(op)});
     if (!canRun() || waiting.size() > 1) {
         // Asked for inside another operation (an accessibility action, a timer, a queued call
@@ -73,20 +79,21 @@ void DeviceSession::request(const char *name, std::function<void()> op)
         qCDebug(lcSession) << "waits:" << name << "with" << (waiting.size() - 1) << "waiting before it";
         noteBusy();
         scheduleNext();
-        return;
+        return true;
     }
     runNext();
+    return true;
 }
 
-void DeviceSession::run(const QString &name, QJSValue fn)
+bool DeviceSession::run(const QString &name, QJSValue fn)
 {
     if (!fn.isCallable()) {
         qCWarning(lcSession) << "run:" << name << "is not a function";
-        return;
+        return false;
     }
     // The name outlives the call only as long as the request; keep a copy with it.
     auto label = std::make_shared<QByteArray>(name.toUtf8());
-    request(label->constData(), [fn, label]() mutable {
+    return request(label->constData(), [fn, label]() mutable {
         const QJSValue result = fn.call();
         if (result.isError())
             qCWarning(lcSession) << *label << "failed:" << result.toString();
@@ -130,7 +137,109 @@ void DeviceSession::scheduleNext()
     }, Qt::QueuedConnection);
 }
 
+void DeviceSession::setPageReady(bool ready)
+{
+    if (ready == isPageReady)
+        return;
+    isPageReady = ready;
+    emit pageReadyChanged();
+}
+
+void DeviceSession::setDialogOpen(bool open)
+{
+    if (open == isDialogOpen)
+        return;
+    isDialogOpen = open;
+    emit dialogOpenChanged();
+}
+
+void DeviceSession::setPageLocked(bool locked)
+{
+    if (locked == isPageLocked)
+        return;
+    isPageLocked = locked;
+    emit pageLockedChanged();
+}
+
+void DeviceSession::openAutoProfiles()
+{
+    // Queued: the tray's menu closes and the window comes up first.
+    QMetaObject::invokeMethod(this, [this] {
+        request("openAutoProfiles", [this] { emit autoProfilesDialogRequested(); });
+    }, Qt::QueuedConnection);
+}
+
 void DeviceSession::linkIdle()
 {
     scheduleNext();
+}
+
+void DeviceSession::setGunModes(bool value)
+{
+    if (value == hasGunModes)
+        return;
+    hasGunModes = value;
+    emit gunModesChanged();
+}
+
+void DeviceSession::changeProfile(int number)
+{
+    request("changeProfile", [this, number] {
+        if (number == profileNumber)
+            return;
+        qCDebug(lcActions) << "changeProfile" << number;
+        emit sending(true);
+        setActiveProfile(number);
+        store->setGlobalData(QStringLiteral("mouse/profileNo"), number);
+        store->setCurrentProfile(number);
+        sendProfile();
+        emit sending(false);
+    });
+}
+
+void DeviceSession::profileReplaced(int number)
+{
+    request("profileReplaced", [this, number] {
+        if (number != profileNumber)
+            return;
+        emit sending(true);
+        sendProfile();
+        emit sending(false);
+    });
+}
+
+void DeviceSession::sendProfile()
+{
+    // Whatever was unsaved belonged to what was shown before.
+    current->buttons()->setNeedsSave(false);
+    current->buttons()->load(true);
+    current->reportRate()->load(true);
+    current->dpi()->load(true);
+    current->lighting()->load(true);
+    current->pointer()->load(true);
+    if (hasGunModes) {
+        store->mouseSwitchKeyMatrix(1);
+        store->mouseResetKeyMatrix();
+    }
+}
+
+void DeviceSession::saveAll()
+{
+    request("saveAll", [this] {
+        ButtonActions *buttons = current->buttons();
+        DpiStages *dpi = current->dpi();
+        LightSettings *lighting = current->lighting();
+        if (!buttons->needsSave() && !dpi->needsSave() && !lighting->needsSave())
+            return;
+        emit sending(true);
+        if (buttons->needsSave()) {
+            buttons->setNeedsSave(false);
+            buttons->save(true);
+        }
+        if (dpi->needsSave())
+            dpi->save(true);
+        if (lighting->needsSave())
+            lighting->save(true);
+        emit sending(false);
+    });
 }

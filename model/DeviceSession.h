@@ -23,7 +23,17 @@ class DeviceSession : public QObject
     Q_PROPERTY(int dpiStage READ dpiStage NOTIFY dpiStageChanged)
     Q_PROPERTY(Profile *profile READ profile CONSTANT)
     Q_PROPERTY(ProfileList *profiles READ profiles CONSTANT)
+    // The mouse has fire modes (a gun mouse): a whole profile sent resets its key matrix.
+    Q_PROPERTY(bool gunModes READ gunModes WRITE setGunModes NOTIFY gunModesChanged)
+    // What the window's page says of itself, for the front ends that must not act under it.
+    Q_PROPERTY(bool pageReady READ pageReady WRITE setPageReady NOTIFY pageReadyChanged)
+    Q_PROPERTY(bool dialogOpen READ dialogOpen WRITE setDialogOpen NOTIFY dialogOpenChanged)
+    Q_PROPERTY(bool pageLocked READ pageLocked WRITE setPageLocked NOTIFY pageLockedChanged)
 public:
+    // Requests beyond this many waiting are refused: every front end feeds one line, and none
+    // may grow it without end.
+    static constexpr int maxWaiting = 64;
+
     // The command set: 553 (scrambled) or 560 (in the clear); None before a mouse answered.
     enum class Family { None, Family553, Family560 };
     Q_ENUM(Family)
@@ -50,15 +60,40 @@ public:
     void setLinkBusy(std::function<bool()> linkBusy);
 
     // Runs op now when nothing is sending, otherwise after what is (name: for the trace).
-    void request(const char *name, std::function<void()> op);
+    // False when maxWaiting requests wait already: op is dropped, not run.
+    bool request(const char *name, std::function<void()> op);
     int waitingRequests() const { return int(waiting.size()); }
     // The page's operations go through the same line: fn (a script function) runs now, or after
-    // what is sending.
-    Q_INVOKABLE void run(const QString &name, QJSValue fn);
-    // Another profile for the window and the mouse, asked by a front end other than the window
-    // (D-Bus, the automatic profiles); the window makes the change, whole, before this returns
-    // when nothing else is sending.
-    void changeProfile(int number) { emit profileChangeRequested(number); }
+    // what is sending. False when refused (the line is full).
+    Q_INVOKABLE bool run(const QString &name, QJSValue fn);
+
+    bool gunModes() const { return hasGunModes; }
+    void setGunModes(bool gunModes);
+
+    // The operations across the profile's models, each one request in the line above. The order
+    // of the calls in each is the order of the commands the mouse gets.
+    // Another profile becomes the current one: remembered, shown and sent whole. Done before
+    // this returns when nothing else is sending.
+    Q_INVOKABLE void changeProfile(int number);
+    // A profile file was replaced (an import): when it is the current one, shown and sent.
+    Q_INVOKABLE void profileReplaced(int number);
+    // Every model with unsaved changes is stored and sent: keys, DPI, lighting.
+    Q_INVOKABLE void saveAll();
+    // The models read the current profile again and send all of it; nothing is left unsaved.
+    // (Runs inside an operation: call it from one.)
+    Q_INVOKABLE void sendProfile();
+
+    // The page's first fill after power-on is done; a dialog is open over it; its own lock
+    // (the start-up second, a send of several steps) holds its controls. The page sets them.
+    bool pageReady() const { return isPageReady; }
+    bool dialogOpen() const { return isDialogOpen; }
+    bool pageLocked() const { return isPageLocked; }
+    void setPageReady(bool ready);
+    void setDialogOpen(bool open);
+    void setPageLocked(bool locked);
+    // The window shows its automatic profiles dialog (the tray's entry): from the event loop,
+    // once nothing is sending; never inside a transfer.
+    Q_INVOKABLE void openAutoProfiles();
 
 public slots:
     // The profile the window shows and the mouse holds (0 ... 5).
@@ -74,7 +109,13 @@ signals:
     void activeProfileChanged();
     void busyChanged();
     void dpiStageChanged();
-    void profileChangeRequested(int number);
+    void gunModesChanged();
+    // An operation is sending (the window holds its input meanwhile).
+    void sending(bool active);
+    void pageReadyChanged();
+    void dialogOpenChanged();
+    void pageLockedChanged();
+    void autoProfilesDialogRequested();
 
 private:
     struct Request
@@ -96,7 +137,11 @@ private:
     bool scheduled = false;
     bool shownBusy = false;
     bool isConnected = false;
+    bool hasGunModes = false;
     Family deviceFamily = Family::None;
     int profileNumber = 0;
     int stage = 0;
+    bool isPageReady = false;
+    bool isDialogOpen = false;
+    bool isPageLocked = false;
 };

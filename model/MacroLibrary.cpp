@@ -86,7 +86,7 @@ int MacroLibrary::storedRepeat(const QString &line)
     return (!ok || n > MacroStream::maxRepeat) ? MacroStream::maxRepeat : int(n);
 }
 
-QVariantList MacroLibrary::image(const QString &name) const
+QVariantList MacroLibrary::image(const QString &name, int repeatCount) const
 {
     const QStringList stored = store->loadMacroIni(name);
     QList<MacroStream::Row> rows;
@@ -109,6 +109,8 @@ QVariantList MacroLibrary::image(const QString &name) const
         }
         repeat = storedRepeat(stored.last());
     }
+    if (repeatCount >= 0)
+        repeat = std::min(repeatCount, int(MacroStream::maxRepeat));
     const QByteArray bytes = MacroStream::encode(rows, repeat);
     QVariantList out;
     out.reserve(bytes.size());
@@ -117,7 +119,7 @@ QVariantList MacroLibrary::image(const QString &name) const
     return out;
 }
 
-QVariant MacroLibrary::send(int slot, const QString &name)
+QVariant MacroLibrary::send(int slot, const QString &name, int repeat)
 {
-    return store->mouseSendMacroData(image(name), slot);
+    return store->mouseSendMacroData(image(name, repeat), slot);
 }

@@ -17,10 +17,11 @@ public:
     // The names of the key codes in the order of ButtonActions::keyCodes() (the language table
     // "keyCode"): macro files name their keys by these.
     Q_INVOKABLE void setKeyNames(const QVariant &names);
-    // The image of the stored macro `name`: its rows that parse, its stored repeat count.
-    Q_INVOKABLE QVariantList image(const QString &name) const;
+    // The image of the stored macro `name`: its rows that parse, and its stored repeat count,
+    // or `repeat` when it is 0 or more (the editor's Times field of the macro it has open).
+    Q_INVOKABLE QVariantList image(const QString &name, int repeat = -1) const;
     // Puts macro `name` in the mouse's slot `slot`; the controller's answer.
-    Q_INVOKABLE QVariant send(int slot, const QString &name);
+    Q_INVOKABLE QVariant send(int slot, const QString &name, int repeat = -1);
 
     // The key code a file's key name stands for; 0 for an unknown name.
     int keyCode(const QString &name) const;

@@ -7,7 +7,8 @@ Profile::Profile(SettingsBackend *backend, QObject *parent)
     : QObject(parent), store(backend), lightingModel(new LightSettings(backend, this)),
       dpiStages(new DpiStages(backend, qobject_cast<DeviceSession *>(parent), this)),
       rate(new ReportRate(backend, this)), macroLibrary(new MacroLibrary(backend, this)),
-      buttonActions(new ButtonActions(backend, this))
+      buttonActions(new ButtonActions(backend, this)),
+      pointerSettings(new PointerSettings(backend, this))
 {
     buttonActions->setMacroLibrary(macroLibrary);
 }

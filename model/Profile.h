@@ -5,6 +5,7 @@
 #include "DpiStages.h"
 #include "LightSettings.h"
 #include "MacroLibrary.h"
+#include "PointerSettings.h"
 #include "ReportRate.h"
 
 class SettingsBackend;
@@ -21,6 +22,8 @@ class Profile : public QObject
     Q_PROPERTY(ButtonActions *buttons READ buttons CONSTANT)
     // The stored macros, put in the mouse's macro slots.
     Q_PROPERTY(MacroLibrary *macros READ macros CONSTANT)
+    // The desktop pointer settings kept with the profile.
+    Q_PROPERTY(PointerSettings *pointer READ pointer CONSTANT)
 public:
     // parent: the session whose mouse the profile is on (it keeps the mouse's DPI stage).
     explicit Profile(SettingsBackend *backend, QObject *parent = nullptr);
@@ -31,6 +34,7 @@ public:
     ReportRate *reportRate() const { return rate; }
     ButtonActions *buttons() const { return buttonActions; }
     MacroLibrary *macros() const { return macroLibrary; }
+    PointerSettings *pointer() const { return pointerSettings; }
 
 private:
     SettingsBackend *store;
@@ -39,4 +43,5 @@ private:
     ReportRate *rate;
     MacroLibrary *macroLibrary;
     ButtonActions *buttonActions;
+    PointerSettings *pointerSettings;
 };

@@ -43,4 +43,8 @@ public:
     virtual void mouseSetRGBEffect(uchar effect, uchar option1, uchar option2) = 0;
     virtual void mouseSetRGBColor(uchar type, QVariantList src24) = 0;
     virtual void mouseSetFixColor(QVariantList src3) = 0;
+    // The desktop's pointer settings.
+    virtual void mouseSetCursorSpeed(uint cursorSpeed) = 0;
+    virtual void mouseSetDoubleClickSpeed(uint speed) = 0;
+    virtual void mouseSetVerticalScrollLines(uint lines) = 0;
 };

@@ -98,9 +98,9 @@ public slots:
     QVariant mouseReadCurrentProfile();
     void mouseSwitchKeyMatrix(int indexNo) override;
     QVariantList GetKeyboardoption();
-    void mouseSetCursorSpeed(uint cursorSpeed);
-    void mouseSetVerticalScrollLines(uint lines);
-    void mouseSetDoubleClickSpeed(uint speed);
+    void mouseSetCursorSpeed(uint cursorSpeed) override;
+    void mouseSetVerticalScrollLines(uint lines) override;
+    void mouseSetDoubleClickSpeed(uint speed) override;
     QVariantList mouseGetKeydefine(QVariant index, bool) override;
     void openUpdateExe();
     QVariant getData(QVariant key, bool isRecovery) override;

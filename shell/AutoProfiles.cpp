@@ -12,12 +12,10 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMetaMethod>
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QMenu>
 #include <QQmlContext>
-#include <QQuickItem>
 
 Q_LOGGING_CATEGORY(lcAuto, "quillon.auto", QtInfoMsg)
 
@@ -35,11 +33,6 @@ AutoProfiles::AutoProfiles(Widget *w, DBusService *s, const QString &rulesPath)
         connect(session, &DeviceSession::activeProfileChanged, this, &AutoProfiles::pageProfileChanged);
         connect(session->profiles(), &QAbstractItemModel::rowsRemoved, this, &AutoProfiles::profilesChanged);
         connect(session->profiles(), &QAbstractItemModel::modelReset, this, &AutoProfiles::profilesChanged);
-    }
-    // The profile dialog's button to the automatic profiles, in the page's language.
-    if (QObject *root = w->view() ? w->view()->rootObject() : nullptr) {
-        if (QObject *profiles = root->findChild<QObject *>(QStringLiteral("profileMain")))
-            profiles->setProperty("autoProfilesText", texts().value(1, QStringLiteral("Automatic profiles")));
     }
     if (service)
         service->setAutoProfileSource(this);
@@ -100,8 +93,8 @@ void AutoProfiles::openDialog()
     if (!window || !window->mouseAnswering())
         return;
     window->receiveMessage(QString());  // shown like a second start of the program
-    if (QObject *root = window->view() ? window->view()->rootObject() : nullptr)
-        QMetaObject::invokeMethod(root, "openAutoProfiles", Qt::QueuedConnection);
+    if (DeviceSession *session = window->session())
+        session->openAutoProfiles();
 }
 
 AutoProfiles::~AutoProfiles() = default;

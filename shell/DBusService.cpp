@@ -9,15 +9,14 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
-#include <QQuickItem>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMetaMethod>
 
 #include <algorithm>
 #include <climits>
@@ -58,30 +57,152 @@ void keepReading(const QDBusConnection &bus)
 }
 } // namespace
 
-// ---- the one writable property ----
+// ---- the object on the bus ----
 
-// Qt's own hook on every incoming method call, run on the GUI thread before the call is
-// handled (exported by QtDBus, not declared in its headers). QtDBus hands a property write the
-// value converted to the property's type and never answers InvalidArgs, so the write of
-// AutoProfiles is taken and answered here.
-extern void qDBusAddSpyHook(void (*)(const QDBusMessage &));
+// The interface as QtDBus generated it from the service's meta-object before the object became
+// virtual, byte for byte: clients and dbus/io.github.quillon.Mouse1.xml rely on it.
+static const char interfaceXml[] = R"(  <interface name="io.github.quillon.Mouse1">
+    <property name="Connected" type="b" access="read"/>
+    <property name="Family" type="s" access="read"/>
+    <property name="ActiveProfile" type="i" access="read"/>
+    <property name="ProfileNames" type="as" access="read"/>
+    <property name="DpiStage" type="i" access="read"/>
+    <property name="DpiStages" type="ai" access="read">
+      <annotation name="org.qtproject.QtDBus.QtTypeName" value="QList&lt;int&gt;"/>
+    </property>
+    <property name="ReportRate" type="i" access="read"/>
+    <property name="LightingEffect" type="s" access="read"/>
+    <property name="AutoProfiles" type="b" access="readwrite"/>
+    <property name="ActiveApplication" type="s" access="read"/>
+    <property name="AutoProfilesUnavailable" type="s" access="read"/>
+    <method name="SetActiveProfile">
+      <arg name="profile" type="i" direction="in"/>
+    </method>
+    <method name="SetDpiStage">
+      <arg name="stage" type="i" direction="in"/>
+    </method>
+    <method name="SetReportRate">
+      <arg name="hz" type="i" direction="in"/>
+    </method>
+    <method name="ShowWindow">
+    </method>
+    <method name="AutoProfileRules">
+      <arg type="a{sv}" direction="out"/>
+      <annotation name="org.qtproject.QtDBus.QtTypeName.Out0" value="QVariantMap"/>
+    </method>
+    <method name="AutoProfileDefault">
+      <arg type="i" direction="out"/>
+    </method>
+    <method name="SetAutoProfileRule">
+      <arg name="application" type="s" direction="in"/>
+      <arg name="profile" type="i" direction="in"/>
+    </method>
+    <method name="RemoveAutoProfileRule">
+      <arg name="application" type="s" direction="in"/>
+    </method>
+    <method name="SetAutoProfileDefault">
+      <arg name="profile" type="i" direction="in"/>
+    </method>
+    <method name="ReportFocus">
+      <arg name="appId" type="s" direction="in"/>
+      <arg name="windowClass" type="s" direction="in"/>
+    </method>
+  </interface>
+)";
 
-namespace {
-QPointer<DBusService> propertyTarget;
-
-void takePropertyWrite(const QDBusMessage &m)
+// A path that holds a virtual object holds no other, so this one serves the whole interface:
+// its methods and its properties (Get, GetAll, Set). What it leaves (Introspect, other
+// interfaces, unknown members) QtDBus answers as it did for the plain object, with this
+// interface's XML in the introspection. Its own errors repeat QtDBus's names and texts.
+class DBusObject : public QDBusVirtualObject
 {
-    // Every call of every connection passes here: the cheap tests first.
-    if (!propertyTarget || m.member() != QLatin1String("Set") || m.path() != QLatin1String(DBusService::objectPath)
-        || m.interface() != QLatin1String("org.freedesktop.DBus.Properties") || m.signature() != QLatin1String("ssv"))
-        return;
-    const QVariantList args = m.arguments();
-    const QString interface = args[0].toString();
-    if ((interface.isEmpty() || interface == QLatin1String(DBusService::interfaceName))
-        && args[1].toString() == QLatin1String("AutoProfiles"))
-        propertyTarget->setAutoProfiles(m);
-}
-} // namespace
+public:
+    DBusObject(DBusService *service) : QDBusVirtualObject(service), service(service) {}
+
+    QString introspect(const QString &) const override { return QLatin1String(interfaceXml); }
+
+    bool handleMessage(const QDBusMessage &m, const QDBusConnection &connection) override
+    {
+        if (m.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        std::optional<QDBusMessage> reply;
+        const QString interface = m.interface();
+        if (interface.isEmpty() || interface == QLatin1String(propertiesInterface))
+            reply = properties(m);
+        if (!reply && (interface.isEmpty() || interface == QLatin1String(DBusService::interfaceName)))
+            reply = method(m);
+        if (!reply)
+            return false;
+        if (reply->type() != QDBusMessage::InvalidMessage)  // else answered once it has run
+            connection.send(*reply);
+        return true;
+    }
+
+private:
+    static constexpr const char *propertiesInterface = "org.freedesktop.DBus.Properties";
+    using Handler = QDBusMessage (DBusService::*)(const QDBusMessage &);
+    struct Method {
+        const char *name;
+        const char *signature;
+        Handler handler;
+    };
+    static constexpr Method methods[] = {
+        {"SetActiveProfile", "i", &DBusService::SetActiveProfile},
+        {"SetDpiStage", "i", &DBusService::SetDpiStage},
+        {"SetReportRate", "i", &DBusService::SetReportRate},
+        {"ShowWindow", "", &DBusService::ShowWindow},
+        {"AutoProfileRules", "", &DBusService::AutoProfileRules},
+        {"AutoProfileDefault", "", &DBusService::AutoProfileDefault},
+        {"SetAutoProfileRule", "si", &DBusService::SetAutoProfileRule},
+        {"RemoveAutoProfileRule", "s", &DBusService::RemoveAutoProfileRule},
+        {"SetAutoProfileDefault", "i", &DBusService::SetAutoProfileDefault},
+        {"ReportFocus", "ss", &DBusService::ReportFocus},
+    };
+
+    std::optional<QDBusMessage> method(const QDBusMessage &m) const
+    {
+        for (const Method &entry : methods) {
+            if (m.member() == QLatin1String(entry.name) && m.signature() == QLatin1String(entry.signature))
+                return (service->*entry.handler)(m);
+        }
+        if (m.interface().isEmpty())
+            return std::nullopt;  // QtDBus says there is no such method in any interface
+        return m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                  QStringLiteral("No such method '%1' in interface '%2' at object path '%3' (signature '%4')")
+                                      .arg(m.member(), m.interface(), m.path(), m.signature()));
+    }
+
+    // Get and Set name this interface; Set and GetAll may also name none. Another interface is
+    // QtDBus's to refuse.
+    std::optional<QDBusMessage> properties(const QDBusMessage &m) const
+    {
+        const QVariantList args = m.arguments();
+        const bool get = m.member() == QLatin1String("Get") && m.signature() == QLatin1String("ss");
+        const bool set = m.member() == QLatin1String("Set") && m.signature() == QLatin1String("ssv");
+        const bool getAll = m.member() == QLatin1String("GetAll") && m.signature() == QLatin1String("s");
+        if (!get && !set && !getAll)
+            return std::nullopt;
+        const QString interface = args[0].toString();
+        if (interface != QLatin1String(DBusService::interfaceName) && (get || !interface.isEmpty()))
+            return std::nullopt;
+        const QVariantMap all = service->snapshot();
+        if (getAll)
+            return m.createReply(QVariant::fromValue(all));
+        const QString name = args[1].toString();
+        const QString shown = interface + (interface.isEmpty() ? QString() : QStringLiteral(".")) + name;
+        if (!all.contains(name))
+            return m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                                      QStringLiteral("Property %1 was not found in object %2").arg(shown, m.path()));
+        if (get)
+            return m.createReply(QVariant::fromValue(QDBusVariant(all.value(name))));
+        if (name != QLatin1String("AutoProfiles"))
+            return m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),
+                                      QStringLiteral("Property %1 is read-only").arg(shown));
+        return service->setAutoProfiles(m, args[2].value<QDBusVariant>().variant());
+    }
+
+    DBusService *service;
+};
 
 DBusService::DBusService(Widget *w)
     : QObject(w), window(w), bus(QStringLiteral("none"))
@@ -95,7 +216,7 @@ DBusService::DBusService(Widget *w)
     refreshTimer.setInterval(0);
     connect(&refreshTimer, &QTimer::timeout, this, &DBusService::refresh);
     connect(w, &Widget::connectionChanged, this, &DBusService::scheduleRefresh);
-    watchPage();
+    watchSession();
     last = snapshot();
 }
 
@@ -111,11 +232,9 @@ bool DBusService::registerOnSessionBus()
         return false;
     }
     keepReading(bus);
-    static const bool hooked = (qDBusAddSpyHook(takePropertyWrite), true);
-    Q_UNUSED(hooked);
-    propertyTarget = this;
-    if (!bus.registerObject(QLatin1String(objectPath), this,
-                            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties)) {
+    if (!object)
+        object = new DBusObject(this);
+    if (!bus.registerVirtualObject(QLatin1String(objectPath), object, QDBusConnection::SingleNode)) {
         qCDebug(lcDBus) << "could not register the object";
         return false;
     }
@@ -139,21 +258,16 @@ bool DBusService::registerOnSessionBus()
 
 // ---- the page ----
 
-QObject *DBusService::pageRoot() const
-{
-    return window && window->view() ? window->view()->rootObject() : nullptr;
-}
-
 bool DBusService::dialogOpen() const
 {
-    QObject *root = pageRoot();
-    return root && root->property("dialogOpen").toBool();
+    const DeviceSession *session = window ? window->session() : nullptr;
+    return session && session->dialogOpen();
 }
 
 bool DBusService::pageReady() const
 {
-    QObject *root = pageRoot();
-    return root && root->property("isPownOn").toBool();
+    const DeviceSession *session = window ? window->session() : nullptr;
+    return session && session->pageReady();
 }
 
 bool DBusService::connected() const
@@ -253,9 +367,8 @@ bool DBusService::autoProfiles() const
     return automatic && automatic->enabled();
 }
 
-void DBusService::setAutoProfiles(const QDBusMessage &call)
+QDBusMessage DBusService::setAutoProfiles(const QDBusMessage &call, const QVariant &value)
 {
-    const QVariant value = call.arguments().value(2).value<QDBusVariant>().variant();
     QDBusMessage answer;
     if (value.metaType() != QMetaType::fromType<bool>())
         answer = call.createErrorReply(QLatin1String(errorInvalidArgs), QStringLiteral("AutoProfiles takes a boolean (b)"));
@@ -266,7 +379,7 @@ void DBusService::setAutoProfiles(const QDBusMessage &call)
                                                                        .arg(automatic->ruleStore().errorString()));
     else
         answer = call.createReply();
-    bus.send(answer);
+    return answer;
 }
 
 QString DBusService::activeApplication() const
@@ -279,7 +392,7 @@ QString DBusService::autoProfilesUnavailable() const
     return automatic ? automatic->unavailableReason() : QStringLiteral("automatic profiles are not part of this program");
 }
 
-QVariantMap DBusService::AutoProfileRules()
+QDBusMessage DBusService::AutoProfileRules(const QDBusMessage &call)
 {
     QVariantMap map;
     if (automatic) {
@@ -287,86 +400,86 @@ QVariantMap DBusService::AutoProfileRules()
         for (const ProfileRules::Rule &rule : automatic->ruleStore().rules())
             map.insert(rule.application, rule.profile);
     }
-    return map;
+    return call.createReply(QVariant::fromValue(map));
 }
 
-int DBusService::AutoProfileDefault()
+QDBusMessage DBusService::AutoProfileDefault(const QDBusMessage &call)
 {
-    return automatic ? automatic->ruleStore().defaultProfile() : ProfileRules::leaveAsIs;
+    return call.createReply(automatic ? automatic->ruleStore().defaultProfile() : ProfileRules::leaveAsIs);
 }
 
-void DBusService::SetAutoProfileRule(const QString &application, int profile)
+QDBusMessage DBusService::SetAutoProfileRule(const QDBusMessage &call)
 {
+    const QString application = call.arguments().value(0).toString();
+    const int profile = call.arguments().value(1).toInt();
     if (!automatic)
-        return;
-    if (application.trimmed().size() > maxNameLength) {
-        sendErrorReply(QLatin1String(errorInvalidArgs),
-                       QStringLiteral("an application name has at most %1 characters").arg(maxNameLength));
-        return;
-    }
-    if (!automatic->ruleStore().hasRule(application) && automatic->ruleStore().rules().size() >= ProfileRules::maxRules) {
-        sendErrorReply(QLatin1String(errorFailed),
-                       QStringLiteral("there are %1 rules already; remove one first").arg(ProfileRules::maxRules));
-        return;
-    }
-    if (profile < 0 || profile >= profileCount || ProfileRules::matchKey(application).isEmpty()) {
-        sendErrorReply(QLatin1String(errorInvalidArgs),
-                       profile < 0 || profile >= profileCount
-                           ? QStringLiteral("profile %1 does not exist; profiles are 0 to 5").arg(profile)
-                           : QStringLiteral("no application given"));
-        return;
-    }
-    if (pageReady() && !profileNumbers().contains(profile)) {
-        sendErrorReply(QLatin1String(errorInvalidArgs), QStringLiteral("profile %1 is not in the profile list").arg(profile));
-        return;
-    }
+        return call.createReply();
+    if (application.trimmed().size() > maxNameLength)
+        return call.createErrorReply(QLatin1String(errorInvalidArgs),
+                                     QStringLiteral("an application name has at most %1 characters").arg(maxNameLength));
+    if (!automatic->ruleStore().hasRule(application) && automatic->ruleStore().rules().size() >= ProfileRules::maxRules)
+        return call.createErrorReply(QLatin1String(errorFailed),
+                                     QStringLiteral("there are %1 rules already; remove one first").arg(ProfileRules::maxRules));
+    if (profile < 0 || profile >= profileCount || ProfileRules::matchKey(application).isEmpty())
+        return call.createErrorReply(QLatin1String(errorInvalidArgs),
+                                     profile < 0 || profile >= profileCount
+                                         ? QStringLiteral("profile %1 does not exist; profiles are 0 to 5").arg(profile)
+                                         : QStringLiteral("no application given"));
+    if (pageReady() && !profileNumbers().contains(profile))
+        return call.createErrorReply(QLatin1String(errorInvalidArgs),
+                                     QStringLiteral("profile %1 is not in the profile list").arg(profile));
+    QDBusMessage reply = call.createReply();
     if (!automatic->ruleStore().setRule(application, profile))
-        sendErrorReply(QLatin1String(errorFailed),
-                       QStringLiteral("the rules file could not be written: %1").arg(automatic->ruleStore().errorString()));
+        reply = call.createErrorReply(QLatin1String(errorFailed),
+                                      QStringLiteral("the rules file could not be written: %1").arg(automatic->ruleStore().errorString()));
     automatic->rulesChanged();
+    return reply;
 }
 
-void DBusService::RemoveAutoProfileRule(const QString &application)
+QDBusMessage DBusService::RemoveAutoProfileRule(const QDBusMessage &call)
 {
+    const QString application = call.arguments().value(0).toString();
     if (!automatic)
-        return;
+        return call.createReply();
     ProfileRules &rules = automatic->ruleStore();
     // No rule has a longer name.
-    if (application.trimmed().size() > maxNameLength || !rules.hasRule(application)) {
-        sendErrorReply(QLatin1String(errorInvalidArgs),
-                       QStringLiteral("there is no rule for %1").arg(ProfileRules::shown(application)));
-        return;
-    }
+    if (application.trimmed().size() > maxNameLength || !rules.hasRule(application))
+        return call.createErrorReply(QLatin1String(errorInvalidArgs),
+                                     QStringLiteral("there is no rule for %1").arg(ProfileRules::shown(application)));
+    QDBusMessage reply = call.createReply();
     if (!rules.removeRule(application))
-        sendErrorReply(QLatin1String(errorFailed), QStringLiteral("the rules file could not be written: %1").arg(rules.errorString()));
+        reply = call.createErrorReply(QLatin1String(errorFailed),
+                                      QStringLiteral("the rules file could not be written: %1").arg(rules.errorString()));
     automatic->rulesChanged();
+    return reply;
 }
 
-void DBusService::SetAutoProfileDefault(int profile)
+QDBusMessage DBusService::SetAutoProfileDefault(const QDBusMessage &call)
 {
+    const int profile = call.arguments().value(0).toInt();
     if (!automatic)
-        return;
-    if (profile < -1 || profile >= profileCount) {
-        sendErrorReply(QLatin1String(errorInvalidArgs),
-                       QStringLiteral("profile %1 does not exist; profiles are 0 to 5, or -1 to leave the profile").arg(profile));
-        return;
-    }
+        return call.createReply();
+    if (profile < -1 || profile >= profileCount)
+        return call.createErrorReply(QLatin1String(errorInvalidArgs),
+                                     QStringLiteral("profile %1 does not exist; profiles are 0 to 5, or -1 to leave the profile").arg(profile));
+    QDBusMessage reply = call.createReply();
     if (!automatic->ruleStore().setDefaultProfile(profile))
-        sendErrorReply(QLatin1String(errorFailed),
-                       QStringLiteral("the rules file could not be written: %1").arg(automatic->ruleStore().errorString()));
+        reply = call.createErrorReply(QLatin1String(errorFailed),
+                                      QStringLiteral("the rules file could not be written: %1").arg(automatic->ruleStore().errorString()));
     automatic->rulesChanged();
+    return reply;
 }
 
-void DBusService::ReportFocus(const QString &appId, const QString &windowClass)
+QDBusMessage DBusService::ReportFocus(const QDBusMessage &call)
 {
-    if (appId.size() > maxNameLength || windowClass.size() > maxNameLength) {
-        sendErrorReply(QLatin1String(errorInvalidArgs),
-                       QStringLiteral("an application id or window class has at most %1 characters").arg(maxNameLength));
-        return;
-    }
+    const QString appId = call.arguments().value(0).toString();
+    const QString windowClass = call.arguments().value(1).toString();
+    if (appId.size() > maxNameLength || windowClass.size() > maxNameLength)
+        return call.createErrorReply(QLatin1String(errorInvalidArgs),
+                                     QStringLiteral("an application id or window class has at most %1 characters").arg(maxNameLength));
     if (!automatic || !automatic->reportFocus(appId, windowClass))
-        sendErrorReply(QLatin1String(errorFailed),
-                       QStringLiteral("this session's focus is not taken from reports"));
+        return call.createErrorReply(QLatin1String(errorFailed), QStringLiteral("this session's focus is not taken from reports"));
+    return call.createReply();
 }
 
 void DBusService::requestAutoProfile(int profile, std::function<void(const QString &)> done)
@@ -435,59 +548,52 @@ void DBusService::runAutoProfile()
 
 // ---- methods ----
 
-void DBusService::SetActiveProfile(int profile)
+QDBusMessage DBusService::SetActiveProfile(const QDBusMessage &call)
 {
-    if (profile < 0 || profile >= profileCount) {
-        sendErrorReply(QLatin1String(errorInvalidArgs),
-                       QStringLiteral("profile %1 does not exist; profiles are 0 to 5").arg(profile));
-        return;
-    }
-    enqueue(Kind::Profile, profile);
+    const int profile = call.arguments().value(0).toInt();
+    if (profile < 0 || profile >= profileCount)
+        return call.createErrorReply(QLatin1String(errorInvalidArgs),
+                                     QStringLiteral("profile %1 does not exist; profiles are 0 to 5").arg(profile));
+    return enqueue(call, Kind::Profile, profile);
 }
 
-void DBusService::SetDpiStage(int stage)
+QDBusMessage DBusService::SetDpiStage(const QDBusMessage &call)
 {
-    if (stage < 1 || stage > 8) {
-        sendErrorReply(QLatin1String(errorInvalidArgs),
-                       QStringLiteral("DPI stage %1 does not exist; stages are 1 to 8").arg(stage));
-        return;
-    }
-    enqueue(Kind::DpiStage, stage);
+    const int stage = call.arguments().value(0).toInt();
+    if (stage < 1 || stage > 8)
+        return call.createErrorReply(QLatin1String(errorInvalidArgs),
+                                     QStringLiteral("DPI stage %1 does not exist; stages are 1 to 8").arg(stage));
+    return enqueue(call, Kind::DpiStage, stage);
 }
 
-void DBusService::SetReportRate(int hz)
+QDBusMessage DBusService::SetReportRate(const QDBusMessage &call)
 {
-    if (std::find(std::begin(reportRates), std::end(reportRates), hz) == std::end(reportRates)) {
-        sendErrorReply(QLatin1String(errorInvalidArgs),
-                       QStringLiteral("report rate %1 Hz is not offered; use 125, 250, 500 or 1000").arg(hz));
-        return;
-    }
-    enqueue(Kind::ReportRate, hz);
+    const int hz = call.arguments().value(0).toInt();
+    if (std::find(std::begin(reportRates), std::end(reportRates), hz) == std::end(reportRates))
+        return call.createErrorReply(QLatin1String(errorInvalidArgs),
+                                     QStringLiteral("report rate %1 Hz is not offered; use 125, 250, 500 or 1000").arg(hz));
+    return enqueue(call, Kind::ReportRate, hz);
 }
 
-void DBusService::ShowWindow()
+QDBusMessage DBusService::ShowWindow(const QDBusMessage &call)
 {
     // Like a second start of the program: the window comes back only while a mouse is there.
-    if (!connected()) {
-        sendErrorReply(QLatin1String(errorNoMouse), QStringLiteral("no mouse connected; the window shows only with one"));
-        return;
-    }
+    if (!connected())
+        return call.createErrorReply(QLatin1String(errorNoMouse), QStringLiteral("no mouse connected; the window shows only with one"));
     window->receiveMessage(QString());
+    return call.createReply();
 }
 
-void DBusService::enqueue(Kind kind, int value)
+QDBusMessage DBusService::enqueue(const QDBusMessage &call, Kind kind, int value)
 {
-    if (quitting) {
-        sendErrorReply(QLatin1String(errorFailed), QStringLiteral("Quillon is quitting; nothing was changed"));
-        return;
-    }
-    setDelayedReply(true);
-    const QDBusMessage call = message();
+    if (quitting)
+        return call.createErrorReply(QLatin1String(errorFailed), QStringLiteral("Quillon is quitting; nothing was changed"));
     answer(queue.push(kind, value, call, clock.elapsed()));
     if (queue.hasSender(call.service()))
         watchSender(call.service());
     // Later, from the event loop: the reply to this call must not come before its delivery ends.
     scheduleQueue();
+    return {};
 }
 
 void DBusService::scheduleQueue()
@@ -551,10 +657,8 @@ void DBusService::shutDown()
 
 bool DBusService::pageBusy() const
 {
-    QObject *root = pageRoot();
     const DeviceSession *session = window->session();
-    return running || !pageReady() || window->hid.busy() || (session && session->busy())
-           || (root && root->property("busy").toBool());
+    return running || !pageReady() || window->hid.busy() || (session && (session->busy() || session->pageLocked()));
 }
 
 QString DBusService::refusal(const Call &call, QString *text) const
@@ -668,25 +772,10 @@ void DBusService::reply(const QDBusMessage &to, const QString &errorName, const 
 
 // ---- PropertiesChanged ----
 
-void DBusService::watchSignal(QObject *object, const char *signal)
+void DBusService::watchSession()
 {
-    if (!object)
-        return;
-    const QMetaObject *meta = object->metaObject();
-    const int index = meta->indexOfSignal(signal);
-    if (index < 0) {
-        qCDebug(lcDBus) << "no signal" << signal << "on" << object->objectName();
-        return;
-    }
-    connect(object, meta->method(index), this,
-            metaObject()->method(metaObject()->indexOfMethod("scheduleRefresh()")));
-}
-
-void DBusService::watchPage()
-{
-    QObject *root = pageRoot();
-    watchSignal(root, "isPownOnChanged()");
     if (DeviceSession *session = window ? window->session() : nullptr) {
+        connect(session, &DeviceSession::pageReadyChanged, this, &DBusService::scheduleRefresh);
         connect(session, &DeviceSession::activeProfileChanged, this, &DBusService::scheduleRefresh);
         connect(session, &DeviceSession::dpiStageChanged, this, &DBusService::scheduleRefresh);
         connect(session->profile()->dpi(), &DpiStages::valuesChanged, this, &DBusService::scheduleRefresh);

@@ -2,7 +2,6 @@
 #include "DBusCallQueue.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QList>
@@ -16,32 +15,23 @@
 #include <optional>
 
 class AutoProfiles;
+class DBusObject;
 class ProfileList;
 class QDBusServiceWatcher;
 class Widget;
 
 // The running program on the user's session bus: the mouse's state as properties (with
-// PropertiesChanged) and the changes a script may ask for. A change goes through the page's own
-// functions, so the window shows it and the files and the mouse get what the window's control
-// sends; it runs only while the page is idle, one at a time, and answers once it is over.
-// Waiting calls are bounded (DBusCallQueue), and one runs per turn of the event loop, so the
-// window, the tray and a quit are served between them.
-// The interface is dbus/io.github.quillon.Mouse1.xml; docs/DBUS.md describes it.
-class DBusService : public QObject, protected QDBusContext
+// PropertiesChanged) and the changes a script may ask for. A change goes through the session's
+// and the models' own operations, so the window shows it and the files and the mouse get what
+// the window's control sends; it runs only while the page is idle, one at a time, and answers
+// once it is over. Waiting calls are bounded (DBusCallQueue), and one runs per turn of the event
+// loop, so the window, the tray and a quit are served between them.
+// The interface is dbus/io.github.quillon.Mouse1.xml; docs/DBUS.md describes it. The object on
+// the bus is a virtual object of QtDBus (DBusObject): it hands every call of the interface here
+// as its message, and a call answered later keeps that message.
+class DBusService : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "io.github.quillon.Mouse1")
-    Q_PROPERTY(bool Connected READ connected)
-    Q_PROPERTY(QString Family READ family)
-    Q_PROPERTY(int ActiveProfile READ activeProfile)
-    Q_PROPERTY(QStringList ProfileNames READ profileNames)
-    Q_PROPERTY(int DpiStage READ dpiStage)
-    Q_PROPERTY(QList<int> DpiStages READ dpiStages)
-    Q_PROPERTY(int ReportRate READ reportRate)
-    Q_PROPERTY(QString LightingEffect READ lightingEffect)
-    Q_PROPERTY(bool AutoProfiles READ autoProfiles WRITE ignoreAutoProfilesWrite)
-    Q_PROPERTY(QString ActiveApplication READ activeApplication)
-    Q_PROPERTY(QString AutoProfilesUnavailable READ autoProfilesUnavailable)
 
 public:
     static constexpr const char *serviceName = "io.github.quillon";
@@ -76,11 +66,6 @@ public:
     int reportRate() const;
     QString lightingEffect() const;
     bool autoProfiles() const;
-    // A Properties.Set of AutoProfiles is answered before QtDBus handles it (it would take
-    // "yes" or 1 for true): a boolean is stored, any other type refused as InvalidArgs. QtDBus
-    // then writes the converted value here, which is ignored; its second answer is dropped by the bus.
-    void setAutoProfiles(const QDBusMessage &call);
-    void ignoreAutoProfilesWrite(bool) {}
     QString activeApplication() const;
     QString autoProfilesUnavailable() const;
 
@@ -97,21 +82,28 @@ public:
     const ProfileList *profileList() const;
     bool pageReady() const;
 
-public slots:
-    Q_SCRIPTABLE void SetActiveProfile(int profile);
-    Q_SCRIPTABLE void SetDpiStage(int stage);
-    Q_SCRIPTABLE void SetReportRate(int hz);
-    Q_SCRIPTABLE void ShowWindow();
+    // Every property of the interface by name, as Get and GetAll answer them.
+    QVariantMap snapshot() const;
+
+    // The methods of the interface: each takes the call and returns its answer, or an invalid
+    // message when the call waits and is answered once it has run.
+    QDBusMessage SetActiveProfile(const QDBusMessage &call);
+    QDBusMessage SetDpiStage(const QDBusMessage &call);
+    QDBusMessage SetReportRate(const QDBusMessage &call);
+    QDBusMessage ShowWindow(const QDBusMessage &call);
     // The rules of the automatic profiles: application -> profile (0 ... 5), and the profile
     // for applications without a rule (-1: left as it is).
-    Q_SCRIPTABLE QVariantMap AutoProfileRules();
-    Q_SCRIPTABLE int AutoProfileDefault();
-    Q_SCRIPTABLE void SetAutoProfileRule(const QString &application, int profile);
-    Q_SCRIPTABLE void RemoveAutoProfileRule(const QString &application);
-    Q_SCRIPTABLE void SetAutoProfileDefault(int profile);
+    QDBusMessage AutoProfileRules(const QDBusMessage &call);
+    QDBusMessage AutoProfileDefault(const QDBusMessage &call);
+    QDBusMessage SetAutoProfileRule(const QDBusMessage &call);
+    QDBusMessage RemoveAutoProfileRule(const QDBusMessage &call);
+    QDBusMessage SetAutoProfileDefault(const QDBusMessage &call);
     // The desktop's shell (KWin script, GNOME Shell extension) tells which application has the
     // focus: its application id (desktop file id) and its window class.
-    Q_SCRIPTABLE void ReportFocus(const QString &appId, const QString &windowClass);
+    QDBusMessage ReportFocus(const QDBusMessage &call);
+    // The one writable property: only a boolean is taken (QtDBus would have converted "yes" or
+    // 1 to true); any other type is InvalidArgs.
+    QDBusMessage setAutoProfiles(const QDBusMessage &call, const QVariant &value);
 
 private slots:
     void scheduleRefresh();
@@ -120,7 +112,7 @@ private:
     using Kind = DBusCallQueue::Kind;
     using Call = DBusCallQueue::Call;
 
-    void enqueue(Kind kind, int value);
+    QDBusMessage enqueue(const QDBusMessage &call, Kind kind, int value);
     void runQueue();
     void scheduleQueue();
     void answer(const QList<DBusCallQueue::Refusal> &refused);
@@ -137,17 +129,15 @@ private:
     void perform(const Call &call);
     void reply(const QDBusMessage &to, const QString &errorName = {}, const QString &text = {});
 
-    void watchPage();
-    void watchSignal(QObject *object, const char *signal);
+    void watchSession();
     void refresh();
-    QVariantMap snapshot() const;
 
-    QObject *pageRoot() const;
     bool dialogOpen() const;
     void runAutoProfile();
 
     QPointer<Widget> window;
     QDBusConnection bus;
+    DBusObject *object = nullptr;
     DBusCallQueue queue;
     QElapsedTimer clock;
     QDBusServiceWatcher *senderWatch = nullptr;

@@ -71,20 +71,20 @@ Item {
     // dialog once and returns it. Until then the page holds only their texts (dialogLang), and
     // these properties are null.
     property var dialogLang: ({})
-    property KeyAssigment keyAssigmentMain: null
+    property KeyAssignment keyAssignmentMain: null
     property MacroEditor macroEditorMain: null
     property GunControl gunControlMain: null
     property SystemSetting systemSettingMain: null
     property ResetDialog resetDialog: null
     property AutoProfiles autoProfilesMain: null
     function keyAssignment() {
-        if (root.keyAssigmentMain)
-            return root.keyAssigmentMain
-        var d = Dialogs.make(keyAssigmentComponent, root, "keyAssigmentMain", 50,
-                             { keyAssigmentLang: dialogLang.keyAssigment, buttons: session.profile.buttons,
+        if (root.keyAssignmentMain)
+            return root.keyAssignmentMain
+        var d = Dialogs.make(keyAssignmentComponent, root, "keyAssigmentMain", 50,
+                             { keyAssignmentLang: dialogLang.keyAssigment, buttons: session.profile.buttons,
                                keyNames: _KeyCodeString,
                                isGun: Qt.binding(function () { return root.isGun }) })
-        root.keyAssigmentMain = d
+        root.keyAssignmentMain = d
         root.msg_KB.connect(d.takeKey)
         d.closed.connect(function () { mouseMain.selectKey = -1 })
         d.openMacroEditor.connect(function () { root.showDialog(root.macroEditor()) })
@@ -101,12 +101,12 @@ Item {
         root.macroEditorMain = d
         root.msg_KB.connect(d.takeKey)
         d.macroNamesChanged.connect(function (names, isInit) {
-            if (root.keyAssigmentMain)
-                root.keyAssigmentMain.macroList.addData(names, isInit)
+            if (root.keyAssignmentMain)
+                root.keyAssignmentMain.macroList.addData(names, isInit)
         })
         d.closed.connect(function () {
-            if (root.keyAssigmentMain)
-                root.keyAssigmentMain.closeMacroMenu()
+            if (root.keyAssignmentMain)
+                root.keyAssignmentMain.closeMacroMenu()
         })
         d.deleteMacro.connect(root.macroDeleted)
         d.modifyMacroName.connect(root.macroRenamed)
@@ -149,7 +149,7 @@ Item {
     }
     // The made dialogs, for what concerns every one of them.
     function madeDialogs() {
-        var all = [root.keyAssigmentMain, root.macroEditorMain, root.gunControlMain, profileMain,
+        var all = [root.keyAssignmentMain, root.macroEditorMain, root.gunControlMain, profileMain,
                    root.systemSettingMain, root.resetDialog, root.autoProfilesMain]
         var made = new Array()
         for (var i = 0; i < all.length; ++i)
@@ -266,6 +266,7 @@ Item {
         dpiSettingMain.dpiSettingLang = ui_View.getLangStrings("dpiSetting", language)
         lightControlMain.lightControlLang = ui_View.getLangStrings("lightControl", language)
         profileMain.profileLang = ui_View.getLangStrings("profile", language)
+        profileMain.autoProfilesText = ui_View.getLangStrings("autoProfile", language)[1] || "Automatic profiles"
         var dialogs = {}
         for (var name of ["keyAssigment", "macroEditor", "systemSetting", "gunControl"])
             dialogs[name] = ui_View.getLangStrings(name, language)
@@ -360,34 +361,36 @@ Item {
         helpMenu.closeMenu()
     }
 
-    // The actions across panels; pageActions.js holds each one's steps. Each runs through the
-    // session, one at a time: asked for while another sends, it runs after it. A profile change:
-    // the pages show the other profile and the mouse gets all of it.
-    function changeProfile(number) {
-        session.run("changeProfile", function () {
-            if (number !== root.currentProfileNo)
-                console.debug(lcUi, "changeProfile", number)
-            Actions.changeProfile(root, ui_View, session, number)
-        })
+    // The actions across panels: the session carries them out, one at a time (asked for while
+    // another sends, one runs after it); pageActions.js holds the steps of those that still need
+    // the page's dialogs.
+    function changeProfile(number) { session.changeProfile(number) }
+    function profileReplaced(number) { session.profileReplaced(number) }
+    function saveAll() { session.saveAll() }
+    function factoryReset() {
+        session.run("factoryReset", function () { Actions.factoryReset(root, ui_View, session) })
     }
-    function profileReplaced(number) {
-        session.run("profileReplaced", function () { Actions.profileReplaced(root, ui_View, number) })
-    }
-    function saveAll() { session.run("saveAll", function () { Actions.saveAll(root) }) }
-    function factoryReset() { session.run("factoryReset", function () { Actions.factoryReset(root, ui_View) }) }
-
-    // A change asked for through the session (D-Bus, the automatic profiles).
     Connections {
         target: session
-        function onProfileChangeRequested(number) { root.changeProfile(number) }
+        function onSending(active) { root.controlUIEnable(!active) }
+        function onAutoProfilesDialogRequested() { root.openAutoProfiles() }
     }
+    Binding {
+        target: session
+        property: "gunModes"
+        value: root.isGun
+    }
+    // What the page says of itself to the other front ends, through the session.
+    Binding { target: session; property: "pageReady"; value: root.isPownOn }
+    Binding { target: session; property: "dialogOpen"; value: root.dialogOpen }
+    Binding { target: session; property: "pageLocked"; value: root.busy }
 
     // Dialogs open centred over the dark mask.
     function showDialog(dialog) {
         mainFocus()
         // A dialog opened over another takes the mask: the lower one's lifted lists close.
-        if (root.keyAssigmentMain)
-            root.keyAssigmentMain.closeMenus()
+        if (root.keyAssignmentMain)
+            root.keyAssignmentMain.closeMenus()
         dialog.show()
     }
     function closeDialog() {
@@ -503,7 +506,7 @@ Item {
             page: root
             onEnterBtn: function (index) { mouseMain.selectKey = index }
             onLeaveBtn: function (index) {
-                if (!(root.keyAssigmentMain && root.keyAssigmentMain.visible))
+                if (!(root.keyAssignmentMain && root.keyAssignmentMain.visible))
                     mouseMain.selectKey = -1
             }
             onClickBtn: function (index) { root.openKeyAssignment(index) }
@@ -718,8 +721,8 @@ Item {
     }
 
     Component {
-        id: keyAssigmentComponent
-        KeyAssigment {}
+        id: keyAssignmentComponent
+        KeyAssignment {}
     }
     Component {
         id: macroEditorComponent

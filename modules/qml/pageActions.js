@@ -5,68 +5,13 @@
 // page: the root page (main.qml), whose `panels` names the panels on screen and whose functions
 // make the dialogs when first needed; view: the controller (ui_View); session: the mouse's session.
 
-// Another profile becomes the current one: remembered, shown and sent whole.
-function changeProfile(page, view, session, number) {
-    if (number === page.currentProfileNo)
-        return
-    page.controlUIEnable(false)
-    session.setActiveProfile(number)
-    view.setGlobalData("mouse/profileNo", number)
-    view.setCurrentProfile(number)
-    sendProfile(page, view)
-    page.controlUIEnable(true)
-}
-
-// The panels read the current profile again and send all of it to the mouse. Whatever was
-// unsaved belonged to what the panels showed before, so nothing is left unsaved.
-function sendProfile(page, view) {
-    var p = page.panels
-    forgetUnsaved(p)
-    sendPanels(page, p)
-    if (page.isGun)
-        resetKeyMatrix(view)
-}
-
-// A profile file was replaced by an import: when it is the current one, show and send it.
-function profileReplaced(page, view, number) {
-    if (number !== page.currentProfileNo)
-        return
-    page.controlUIEnable(false)
-    sendProfile(page, view)
-    page.controlUIEnable(true)
-}
-
-// Every panel with unsaved changes goes to the profile and the mouse: keys, DPI, lighting.
-function saveAll(page) {
-    if (!page.unsaved)
-        return
-    var p = page.panels
-    page.controlUIEnable(false)
-    if (p.keyMatrix.isSave) {
-        p.keyMatrix.isSave = false
-        p.keyMatrix.sendKeys()
-    }
-    if (p.dpi.isSave) {
-        p.dpi.isSave = false
-        p.dpi.saveData(true)
-    }
-    if (p.light.isSave) {
-        p.light.isSave = false
-        p.light.saveData(true, 0)
-    }
-    page.controlUIEnable(true)
-}
-
 // The current profile goes back to the factory settings, on disk and in the mouse.
-function factoryReset(page, view) {
-    var p = page.panels
+function factoryReset(page, view, session) {
     page.controlUIEnable(false)
     page.closeDialog()
-    forgetUnsaved(p)
+    forgetUnsaved(page.panels)
     view.resetProfile(page.currentProfileNo)
-    sendPanels(page, p)
-    if (page.isGun)
-        resetKeyMatrix(view)
+    session.sendProfile()
     view.mouseSetCurrentDPI(2)
     page.currentDPIStage = 1
     page.gunControl().resetData()
@@ -77,20 +22,6 @@ function forgetUnsaved(p) {
     p.keyMatrix.isSave = false
     p.dpi.isSave = false
     p.light.isSave = false
-}
-
-// Each panel reads the current profile and sends it: keys, report rate, DPI, lighting, pointer.
-function sendPanels(page, p) {
-    p.keyMatrix.init(true, false)
-    p.reportRate.init(true)
-    p.dpi.init(true, false)
-    p.light.init(true, false)
-    page.systemSetting().init(true, false)
-}
-
-function resetKeyMatrix(view) {
-    view.mouseSwitchKeyMatrix(1)
-    view.mouseResetKeyMatrix()
 }
 
 // Keys that carry a macro: first code 4, the macro slot in the third code, the name bound
@@ -147,8 +78,8 @@ function macroDeleted(page, view, name) {
         matrix.sendStored()
     // The stored entries changed too: what is left unsaved is what still differs.
     matrix.edited()
-    if (page.keyAssigmentMain)
-        page.keyAssigmentMain.macroDeleted(name)
+    if (page.keyAssignmentMain)
+        page.keyAssignmentMain.macroDeleted(name)
 }
 
 // The store has rebound every profile (view.renameMacro): only the labels follow.
@@ -156,8 +87,8 @@ function macroRenamed(page, view, oldName, newName) {
     var keys = keysWithMacro(page, view, newName)
     for (var i = 0; i < keys.length; ++i)
         page.panels.keyMatrix.modKeys.setProperty(keys[i], "keyText", newName)
-    if (page.keyAssigmentMain)
-        page.keyAssigmentMain.macroRenamed(oldName, newName)
+    if (page.keyAssignmentMain)
+        page.keyAssignmentMain.macroRenamed(oldName, newName)
 }
 
 // A macro's actions changed: every slot that plays it gets the new image.

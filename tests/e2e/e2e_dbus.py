@@ -171,6 +171,38 @@ def case_interface(s):
           f"LightingEffect {p['LightingEffect']!r}; the list shows "
           f"{s.find('Light', 'combo box').description!r}")
 
+    # What the bus layer answers for calls outside the interface, word for word as clients
+    # have had it: a wrong signature, an unknown member or property, a read-only or foreign one.
+    conn = Flood(s).conn
+    props = "org.freedesktop.DBus.Properties"
+    qt = "org.freedesktop.DBus.Error."
+    for interface, method, signature, args, name, text in [
+        (IFACE, "SetReportRate", "(s)", ("fast",), qt + "UnknownMethod",
+         f"No such method 'SetReportRate' in interface '{IFACE}' at object path '{PATH}' (signature 's')"),
+        (None, "NoSuchMethod", "(i)", (1,), qt + "UnknownMethod",
+         f"No such method 'NoSuchMethod' in any interface at object path '{PATH}' (signature 'i')"),
+        ("org.example.Other", "ShowWindow", "()", (), qt + "UnknownInterface",
+         f"No such interface 'org.example.Other' at object path '{PATH}'"),
+        (props, "Get", "(ss)", (IFACE, "Nope"), qt + "UnknownProperty",
+         f"Property {IFACE}.Nope was not found in object {PATH}"),
+        (props, "Get", "(ss)", ("", "ReportRate"), qt + "UnknownInterface",
+         f"Interface  was not found in object {PATH}"),
+        (props, "Get", "(ss)", ("org.example.Other", "ReportRate"), qt + "UnknownInterface",
+         f"Interface org.example.Other was not found in object {PATH}"),
+        (props, "GetAll", "(s)", ("org.example.Other",), qt + "UnknownInterface",
+         f"Interface org.example.Other was not found in object {PATH}"),
+        (props, "Set", "(ssv)", (IFACE, "ReportRate", GLib.Variant("i", 500)), qt + "PropertyReadOnly",
+         f"Property {IFACE}.ReportRate is read-only"),
+        (props, "Set", "(ssv)", ("", "Nope", GLib.Variant("i", 1)), qt + "UnknownProperty",
+         f"Property Nope was not found in object {PATH}"),
+    ]:
+        error, message = raw_call(conn, interface, method, signature, args)
+        check((error, message) == (name, text),
+              f"{interface}.{method}{args}: {error} {message!r}, expected {name} {text!r}")
+    # A caller that names no interface reaches the methods and the properties too.
+    check(raw_call(conn, None, "Get", "(ss)", (IFACE, "Family")) == (None, ("553",)), "Get without an interface")
+    check(raw_call(conn, None, "AutoProfileDefault", "()", ()) == (None, (-1,)), "a method without an interface")
+
 
 def settle(s, quiet=1.0):
     """Waits until the page has let go of its busy lock and the mouse has had no command block
@@ -636,6 +668,17 @@ def set_property(s, name, value):
                         "--method", "org.freedesktop.DBus.Properties.Set", IFACE, name, value],
                        env=s.bus_env(), capture_output=True, text=True, timeout=30)
     return r.returncode == 0, (r.stdout if r.returncode == 0 else r.stderr).strip()
+
+
+def raw_call(conn, interface, method, signature, args):
+    """A call that may name no interface: (None, the reply's values) or (error name, error text)."""
+    msg = Gio.DBusMessage.new_method_call(NAME, PATH, interface, method)
+    msg.set_body(GLib.Variant(signature, args))
+    reply, _ = conn.send_message_with_reply_sync(msg, Gio.DBusSendMessageFlags.NONE, 30000, None)
+    body = reply.get_body().unpack() if reply.get_body() is not None else ()
+    if reply.get_message_type() == Gio.DBusMessageType.ERROR:
+        return reply.get_error_name(), body[0] if body else ""
+    return None, body
 
 
 def bus_call(conn, method, signature, args, interface=IFACE, timeout=30000):

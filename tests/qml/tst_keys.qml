@@ -40,7 +40,7 @@ Item {
             // The dialog's own texts, taken from a dialog made before the page's start-up.
             dialog = p.keyAssignment()
             if (assignLang.length === 0)
-                assignLang = dialog.keyAssigmentLang
+                assignLang = dialog.keyAssignmentLang
             ui_View.langs = { keyCode: names.keyCodeStr, keyMatrix: keyMatrixLang, keyAssigment: assignLang }
             p.initUI()
             p.setProtectUI(0)

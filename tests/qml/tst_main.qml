@@ -59,7 +59,7 @@ Item {
             compare(p.currentDPIStage, 2)
             var langCalls = callsStartingWith(ui_View.calls, "getLangStrings")
             // The page's texts only: the notices' texts are the program's, not the page's.
-            compare(langCalls.length, 10)
+            compare(langCalls.length, 11)
             verify(langCalls.indexOf("getLangStrings other English") < 0)
             compare(callsStartingWith(ui_View.calls, "mouseReadCurrentProfile").length, 0)
             compare(p.currentProfileNo, 4)

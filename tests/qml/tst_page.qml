@@ -234,6 +234,36 @@ Item {
             ui_View.defaults = { "mouseKeyMatrix/2": [0, 0, 0xF2, 0] }
             return p
         }
+        // What the other front ends must respect reaches them through the session: the page's
+        // first fill, its own lock, a dialog over it. The session's request opens the automatic
+        // profiles' dialog, whose button in the profile dialog speaks the page's language.
+        function test_pageStateReachesTheSession() {
+            var p = startedPage()
+            verify(session.pageReady)
+            p.isPownOn = false
+            verify(!session.pageReady)
+            p.isPownOn = true
+            verify(!session.pageLocked && !session.dialogOpen)
+            p.setProtectUI(1000)
+            verify(session.pageLocked)
+            p.controlUIEnable(true)
+            verify(!session.pageLocked)
+            mouseClick(child(p, "mainResetButton"))
+            verify(session.dialogOpen)
+            p.closeDialog()
+            verify(!session.dialogOpen)
+
+            session.openAutoProfiles()
+            verify(p.autoProfilesMain === null)     // from the event loop, not within the call
+            tryVerify(function () { return p.autoProfilesMain !== null && p.autoProfilesMain.visible })
+            verify(session.dialogOpen)
+
+            compare(child(p, "profileAutomatic").textValue, "Automatic profiles")
+            ui_View.langs = { "autoProfile": ["Profil: %1", "Automatische Profile"] }
+            p.readTexts()
+            compare(child(p, "profileAutomatic").textValue, "Automatische Profile")
+        }
+
         // The page starts with no dialog: each is made by what first opens or needs it. The key
         // list's labels, a Save and the gun periods it sends come from the stores.
         function test_dialogsAreMadeWhenFirstNeeded() {

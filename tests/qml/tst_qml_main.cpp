@@ -76,6 +76,11 @@ public:
         calls << parts.join(QLatin1Char(' '));
     }
 
+signals:
+    // reset() was called: the test that follows gets a new session.
+    void wasReset();
+
+public:
     Q_INVOKABLE void reset()
     {
         globals.clear();
@@ -90,6 +95,7 @@ public:
         currentDPI = 1;
         currentProfile = 1;
         loadProfileResult = true;
+        emit wasReset();
     }
     // Calls whose line starts with prefix.
     Q_INVOKABLE QVariantList callsOf(const QString &prefix) const
@@ -216,9 +222,9 @@ public:
         return loadProfileResult;
     }
     Q_INVOKABLE void saveProfile(int profile) { record(QStringLiteral("saveProfile"), {profile}); }
-    Q_INVOKABLE void mouseSetCursorSpeed(uint cursorSpeed) { record(QStringLiteral("mouseSetCursorSpeed"), {cursorSpeed}); }
-    Q_INVOKABLE void mouseSetDoubleClickSpeed(uint speed) { record(QStringLiteral("mouseSetDoubleClickSpeed"), {speed}); }
-    Q_INVOKABLE void mouseSetVerticalScrollLines(uint lines)
+    Q_INVOKABLE void mouseSetCursorSpeed(uint cursorSpeed) override { record(QStringLiteral("mouseSetCursorSpeed"), {cursorSpeed}); }
+    Q_INVOKABLE void mouseSetDoubleClickSpeed(uint speed) override { record(QStringLiteral("mouseSetDoubleClickSpeed"), {speed}); }
+    Q_INVOKABLE void mouseSetVerticalScrollLines(uint lines) override
     {
         record(QStringLiteral("mouseSetVerticalScrollLines"), {lines});
     }
@@ -340,14 +346,25 @@ class Setup : public QObject
     FakeView view;
     FakeLink link;
     FakeControler controler;
-    DeviceSession session{&view};
+    DeviceSession *session = nullptr;
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("ui_View"), &view);
         engine->rootContext()->setContextProperty(QStringLiteral("hid"), &link);
         engine->rootContext()->setContextProperty(QStringLiteral("ui_Ctl"), &controler);
-        engine->rootContext()->setContextProperty(QStringLiteral("session"), &session);
+        // Each test starts on a session of its own, as the program starts on a new one: what one
+        // test left in the models does not leak into the next.
+        auto freshSession = [this, engine] {
+            if (session)
+                session->deleteLater();
+            session = new DeviceSession(&view, this);
+            engine->rootContext()->setContextProperty(QStringLiteral("session"), session);
+        };
+        freshSession();
+        connect(&view, &FakeView::wasReset, this, freshSession);
+        // The automatic profiles' rules and focus are the program's; the dialog shows none here.
+        engine->rootContext()->setContextProperty(QStringLiteral("autoProfiles"), QVariant::fromValue<QObject *>(nullptr));
     }
 };
 

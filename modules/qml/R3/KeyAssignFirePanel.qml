@@ -3,7 +3,8 @@ import QtQuick
 import ".."
 import "keyFunctions.js" as K
 
-// Fire function: the key fired, its rate and how many times (or endless).
+// Fire function: the key fired, its rate and how many times (or endless). The panel keeps the
+// rate and times fields; the dialog's fire function follows what the user changes in them.
 Column {
     id: panel
     required property var texts
@@ -11,15 +12,51 @@ Column {
     required property string keyText
     // Waiting for the fire key.
     required property bool waiting
-    required property string rateText
+
+    // Rate in ms (1 ... 255) and times (0: endless).
+    property int rate: 10
+    property string rateText: "10ms"
+    property int times: 0
+    property bool endless: true
+
     signal captureRequested()
-    signal rateMoved(real x)
-    signal timesEntered(string text)
-    // The box reports a click before it toggles itself.
-    signal endlessClicked(bool wasTicked)
+    // The user changed the rate or the times.
+    signal rateEdited(int rate)
+    signal timesEdited(int times)
 
     function lang(i) {
         return K.text(panel.texts, i)
+    }
+    // The fields show a fire function's rate and times.
+    function setRate(rate) {
+        panel.rate = rate
+        panel.rateText = rate + "MS"
+        panel.placeKnob(rate - 1)
+    }
+    function setTimes(t) {
+        panel.times = t
+        panel.endless = (t === 0)
+        panel.showTimes(String(t), panel.endless)
+    }
+    function moveRate(x) {
+        var rate = Math.max(1, Math.min(255, Math.round(x) + 1))
+        panel.rate = rate
+        panel.rateText = rate + "MS"
+        panel.rateEdited(rate)
+    }
+    function enterTimes(textValue) {
+        var t = parseInt(textValue, 10)
+        t = isNaN(t) ? 0 : Math.max(0, Math.min(255, t))
+        panel.setTimes(t)
+        panel.timesEdited(t)
+    }
+    // The box reports a click before it toggles itself. Times 0 is endless on the mouse: an
+    // unticked box gets the smallest count.
+    function clickEndless(wasTicked) {
+        panel.endless = !wasTicked
+        panel.times = wasTicked ? 1 : 0
+        panel.showTimes(String(panel.times))
+        panel.timesEdited(panel.times)
     }
     // The knob of the rate panel at position x.
     function placeKnob(x) {
@@ -60,7 +97,7 @@ Column {
             width: 200
             accessibleName: panel.lang(10) !== "" ? panel.lang(10) : "Rate"
             textValue: panel.rateText
-            onValueChange: function (x) { panel.rateMoved(x) }
+            onValueChange: function (x) { panel.moveRate(x) }
         }
     }
     KeyAssignFieldRow {
@@ -81,7 +118,7 @@ Column {
                     accessibleName: panel.lang(11) !== "" ? panel.lang(11) : "Times"
                     minValue: 0
                     maxValue: 255
-                    onEndInputSignal: panel.timesEntered(timesInput.textValue)
+                    onEndInputSignal: panel.enterTimes(timesInput.textValue)
                 }
             }
             CheckBox {
@@ -90,7 +127,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 textValue: panel.lang(12)
                 isSelect: true
-                onBtnClick: function (i) { panel.endlessClicked(endlessBox.isSelect) }
+                onBtnClick: function (i) { panel.clickEndless(endlessBox.isSelect) }
             }
         }
     }

@@ -7,8 +7,8 @@ import ".."
 
 // Macro editor over the main page: the list of named macros, the events of the open one, live
 // recording from the keyboard, and the byte stream the mouse plays. Every change is stored at once.
-// This file holds the editor's state and what each action does; the columns, the title bar and
-// the record controls are components that show that state and report presses.
+// This file holds the named macros and what each action does; the name column, the title bar and
+// the menus show that state and report presses, and the action panel holds the open macro's rows.
 Item {
     id: editor
     width: 640
@@ -20,21 +20,21 @@ Item {
         "Insert Delay", "Insert Key", "Insert Left Key", "Insert Middle Key", "Insert Right Key",
         "", ""]
 
-    property alias macroListModel: nameModel
-    property alias actionListModel: actionModel
+    property alias macroListModel: nameList.model
+    property alias actionListModel: actionPanel.model
     // Selected row of the name list (the open macro), -1 for none.
     property alias macroNumber_lv: nameList.current
-    property alias actionSelected: actionList.current
-    property alias isInputting: recorder.running
-    property bool isInsertting: false
+    property alias actionSelected: actionPanel.current
+    property alias isInputting: actionPanel.recording
+    property alias isInsertting: insertLayer.active
     // Ticks of 10 ms since the last recorded event (MacroRecorder).
-    property alias macroRecordCount: recorder.count
-    property alias countStart: recorder.countStart
-    property alias timesText: recordBar.timesText
-    property alias isDelay: recordBar.isDelay
+    property alias macroRecordCount: actionPanel.recordTicks
+    property alias countStart: actionPanel.countStart
+    property alias timesText: actionPanel.timesText
+    property alias isDelay: actionPanel.isDelay
     // Row under inline editing: a name row, or a delay row of the action list.
     property alias editingName: nameList.editing
-    property alias editingDelay: actionList.editing
+    property alias editingDelay: actionPanel.editing
 
     // The key names of the language in use (name <-> USB code).
     required property KeyCodeString keyNames
@@ -51,61 +51,38 @@ Item {
         return (t === undefined || t === null) ? "" : String(t)
     }
 
-    ListModel { id: nameModel }     // { textValue, no, macroType }
-    ListModel { id: actionModel }   // { type, info }
-
     // ---- key names, and what other pages are told ----
 
     function keyName(code) {
         return editor.keyNames.keycodeTostr(code)
     }
 
-    function keyCodeOf(name) {
-        return editor.keyNames.strTokeycode(name)
-    }
-
     function handNamesOver(isInit) {
-        editor.macroNamesChanged(editor.names(), isInit)
+        editor.macroNamesChanged(nameList.names(), isInit)
     }
 
     // ---- the lists ----
 
-    function names() {
-        return nameList.names()
-    }
     function selectedName() {
         return nameList.selectedName()
     }
     function rows() {
-        return actionList.rows()
+        return actionPanel.rows()
     }
     function recordCount() {
-        return actionList.recordCount()
+        return actionPanel.recordCount()
     }
 
     function storeNames() {
-        ui_View.updataNameList(0, names())
+        nameList.store()
         handNamesOver(false)
-    }
-
-    function loadRows(name) {
-        actionModel.clear()
-        actionSelected = -1
-        var stored = ui_View.loadMacroIni(name)
-        if (!stored || stored.length === 0)
-            return
-        actionModel.append(M.storedRows(stored))
-        timesText = M.storedTimes(stored[stored.length - 1])
     }
 
     function autoSave() {
         var name = selectedName()
         if (name === "")
             return
-        var events = new Array()
-        for (var i = 0; i < actionModel.count; ++i)
-            events.push(M.eventString(actionModel.get(i)))
-        ui_View.saveMacroIni(name, events, M.repeatCount(timesText))
+        actionPanel.store(name)
         modifyMacroData(name)
     }
 
@@ -113,26 +90,20 @@ Item {
         endEditing()
         if (isInputting)
             stopRecord()
-        if (index < 0 || index >= nameModel.count) {
+        if (index < 0 || index >= macroListModel.count) {
             macroNumber_lv = -1
-            actionModel.clear()
-            actionSelected = -1
+            actionPanel.clear()
             return
         }
         macroNumber_lv = index
-        loadRows(nameModel.get(index).textValue)
+        actionPanel.load(macroListModel.get(index).textValue)
     }
 
     // ---- functions of the page ----
 
     function init() {
-        nameModel.clear()
-        actionModel.clear()
-        macroNumber_lv = -1
-        actionSelected = -1
-        var list = M.storedNames(ui_View.getNameList(0))
-        for (var i = 0; i < list.length; ++i)
-            nameModel.append({ textValue: list[i], no: 0, macroType: 0 })
+        actionPanel.clear()
+        nameList.load()
         handNamesOver(true)
     }
 
@@ -148,8 +119,7 @@ Item {
         endEditing()
         if (isInputting)
             stopRecord()
-        insertKey.visible = false
-        isInsertting = false
+        insertLayer.close()
         menus.closeMenus()
         visible = false
         closed()
@@ -167,47 +137,23 @@ Item {
     function macroEditorFocus() {
         endEditing()
         menus.closeMenus()
-        recordBar.closeTimesFocus()
+        actionPanel.closeTimesFocus()
     }
 
     // Sends macro `macroName` to the macro slot of button `index`. The open macro goes with the
     // repeat count in the Times field; any other with its own stored count.
     function sendMacro(index, macroName) {
-        var stored = ui_View.loadMacroIni(macroName)
-        var list = []
-        var repeat = 0
-        if (stored && stored.length > 0) {
-            list = M.storedRows(stored)
-            repeat = M.repeatCount(M.storedTimes(stored[stored.length - 1]))
-        }
-        if (macroName === selectedName())
-            repeat = M.repeatCount(timesText)
-        ui_View.mouseSendMacroData(M.deCode(list, repeat, keyCodeOf), index)
+        var repeat = macroName === selectedName() ? M.repeatCount(timesText) : -1
+        session.profile.macros.send(index, macroName, repeat)
     }
 
     function detectKeyboard(isDown, usbCode) {
-        if (!isInputting || macroNumber_lv < 0)
-            return
-        recorder.tick()
-        var code = Number(usbCode)
-        var added = new Array()
-        if (actionModel.count > 0 && isDelay)
-            added.push({ type: M.TYPE_DELAY, info: String(macroRecordCount * 10) })
-        added.push({ type: M.eventType(code >= M.FIRST_MOUSE_CODE, isDown), info: keyName(code) })
-        if (!actionList.accepts(rows().concat(added)))
-            return
-        recorder.restart()
-        actionModel.append(added)
-        actionList.showEnd()
+        actionPanel.recordKey(isDown, usbCode)
     }
 
     function detectInput(isDown, usbCode) {
-        if (!isInsertting || macroNumber_lv < 0)
-            return
-        var code = Number(usbCode)
-        if (code >= M.FIRST_MOUSE_CODE)
-            return
-        insertKey.keyName = keyName(code)
+        if (macroNumber_lv >= 0)
+            insertLayer.takeKey(usbCode, keyName(Number(usbCode)))
     }
 
     // ---- recording ----
@@ -216,20 +162,11 @@ Item {
         if (macroNumber_lv < 0 || isInputting)
             return
         endEditing()
-        actionModel.clear()
-        actionSelected = -1
-        recorder.start()
+        actionPanel.startRecord()
     }
 
     function stopRecord() {
-        if (!isInputting)
-            return
-        recorder.stop()
-        autoSave()
-    }
-
-    MacroRecorder {
-        id: recorder
+        actionPanel.stopRecord(true)
     }
 
     // A key or mouse button anywhere went down or up (the page hands every one over).
@@ -245,8 +182,8 @@ Item {
     // Ends editing and recording before the list changes; false when no name is free.
     function prepareNewName() {
         endEditing()
-        var name = M.nextMacroName(names())
-        if (name === "" || nameModel.count >= 100)
+        var name = nameList.freeName()
+        if (name === "")
             return ""
         if (isInputting)
             stopRecord()
@@ -257,10 +194,9 @@ Item {
         var name = prepareNewName()
         if (name === "")
             return
-        nameModel.append({ textValue: name, no: 0, macroType: 0 })
-        macroNumber_lv = nameModel.count - 1
+        nameList.add(name, -1)
         ui_View.createMacroIni(name, 0)
-        loadRows(name)
+        actionPanel.load(name)
         nameList.showEnd()
         storeNames()
     }
@@ -268,65 +204,36 @@ Item {
     function deleteSelected() {
         endEditing()
         var index = macroNumber_lv
-        if (index < 0 || index >= nameModel.count)
+        var name = selectedName()
+        if (name === "")
             return
-        if (isInputting)
-            recorder.stop()   // the macro goes: nothing to store
-        var name = nameModel.get(index).textValue
+        actionPanel.stopRecord(false)   // the macro goes: nothing to store
         // The store unbinds the macro in every profile, drops it from the stored list and
         // deletes its file, in one operation; a failure leaves the macro in place.
         if (!ui_View.deleteMacro(name))
             return
-        actionModel.clear()
-        actionSelected = -1
+        actionPanel.clear()
         deleteMacro(name)
-        nameModel.remove(index)
-        macroNumber_lv = -1
-        if (nameModel.count > 0)
-            selectMacro(Math.min(index, nameModel.count - 1))
+        nameList.remove(index)
+        if (macroListModel.count > 0)
+            selectMacro(Math.min(index, macroListModel.count - 1))
         handNamesOver(false)
     }
 
     function renameMacro(index, newName) {
-        if (index < 0 || index >= nameModel.count)
-            return false
-        var oldName = nameModel.get(index).textValue
-        newName = String(newName)
-        if (names().indexOf(newName) >= 0 || !M.isUsableName(newName))
-            return false
-        // A file of that name outside the list (left over, or hand-placed) is someone's data:
-        // the rename would fail on it and bind the buttons to its contents.
-        if (ui_View.loadMacroIni(newName).length > 0)
-            return false
-        // One operation of the store: the file, the stored list and every profile's bindings.
-        if (!ui_View.renameMacro(oldName, newName)) {
-            init()  // a half-undone failure may have left both names listed
-            return false
-        }
-        nameModel.setProperty(index, "textValue", newName)
-        modifyMacroName(oldName, newName)
-        handNamesOver(false)
-        return true
+        return nameList.rename(index, newName)
     }
 
     function importMacro() {
         var name = prepareNewName()
         if (name === "")
             return
-        var at = (macroNumber_lv >= 0 && macroNumber_lv < nameModel.count) ? macroNumber_lv : nameModel.count
-        nameModel.insert(at, { textValue: name, no: 0, macroType: 0 })
-        macroNumber_lv = at
+        var at = nameList.add(name, selectedName() !== "" ? macroNumber_lv : -1)
         if (!ui_View.loadMacroFile(name))
             ui_View.createMacroIni(name, 0)
-        loadRows(name)
+        actionPanel.load(name)
         nameList.showRow(at)
         storeNames()
-    }
-
-    function exportSelected() {
-        var name = selectedName()
-        if (name !== "")
-            ui_View.saveMacroFile(name)
     }
 
     // ---- inserts from the menu and the Insert Key box ----
@@ -335,16 +242,14 @@ Item {
         endEditing()
         if (macroNumber_lv < 0 || isInputting || recordCount() >= M.MAX_STREAM)
             return
-        isInsertting = true
-        insertKey.open()
+        insertLayer.open()
     }
 
     function insertKeyAccepted(name) {
-        isInsertting = false
         // Nothing pressed yet: there is no key to insert.
         if (name === "" || macroNumber_lv < 0)
             return
-        actionList.insertPair(M.TYPE_KEY_DOWN, name, actionSelected)
+        actionPanel.insertPair(M.TYPE_KEY_DOWN, name, actionSelected)
     }
 
     // Mouse buttons go in directly after the selected row.
@@ -352,26 +257,26 @@ Item {
         endEditing()
         if (macroNumber_lv < 0 || isInputting)
             return
-        actionList.insertPair(M.TYPE_MOUSE_DOWN, keyName(code), actionSelected + 1)
+        actionPanel.insertPair(M.TYPE_MOUSE_DOWN, keyName(code), actionSelected + 1)
     }
 
     // ---- inline editors ----
 
     function editName(index) {
         endEditing()
-        if (index < 0 || index >= nameModel.count || isInputting)
+        if (index < 0 || index >= macroListModel.count || isInputting)
             return
         editingName = index
     }
 
     function editDelay(index) {
-        actionList.editDelay(index)
+        actionPanel.editDelay(index)
     }
 
     // Ends any inline editing, keeping what was typed where it is acceptable.
     function endEditing() {
         nameList.endEditing()
-        actionList.endEditing()
+        actionPanel.endEditing()
     }
 
     // ---- presses on the columns ----
@@ -379,7 +284,7 @@ Item {
     // A name row: another macro opens; the open one ends editing; a right-click offers its menu.
     function pressName(index, button, item, mx, my) {
         menus.closeMenus()
-        recordBar.closeTimesFocus()
+        actionPanel.closeTimesFocus()
         if (index !== macroNumber_lv)
             selectMacro(index)
         else
@@ -400,18 +305,6 @@ Item {
         actionSelected = index
         if (button === Qt.RightButton && macroNumber_lv >= 0 && !isInputting)
             menus.openActionMenu(item, mx, my)
-    }
-
-    // ---- look ----
-
-    // The icon of each row type: delay, key down, key up, button down, button up.
-    function rowIcons() {
-        var files = ["macroKeyDelay.png", "macroKeyPress.png", "macroKeyRelease.png",
-                     "macroMousePress.png", "macroMouseRelease.png"]
-        var out = new Array()
-        for (var i = 0; i < files.length; ++i)
-            out.push(Theme.imageUrl("macros", files[i]))
-        return out
     }
 
     Accessible.role: Accessible.Dialog
@@ -445,7 +338,6 @@ Item {
         id: nameList
         x: 16
         y: 48
-        model: nameModel
         title: editor.lang(1)
         newText: editor.lang(2)
         deleteText: editor.lang(3)
@@ -457,38 +349,25 @@ Item {
         onNewClicked: editor.newMacro()
         onDeleteClicked: editor.deleteSelected()
         onRenameRequested: function (index, name) { editor.renameMacro(index, name) }
+        onRenamed: function (oldName, newName) {
+            editor.modifyMacroName(oldName, newName)
+            editor.handNamesOver(false)
+        }
+        onRenameFailed: editor.init()
     }
 
-    MacroActionList {
-        id: actionList
+    MacroActionPanel {
+        id: actionPanel
         x: 232
         y: 48
-        model: actionModel
+        texts: editor.macroEditorLang
+        keyNames: editor.keyNames
         open: editor.macroNumber_lv >= 0
-        recording: editor.isInputting
-        title: editor.lang(4)
-        delayName: editor.lang(9)
-        icons: editor.rowIcons()
         onRowPressed: function (index, button, item, mx, my) { editor.pressAction(index, button, item, mx, my) }
         onRowDoubleClicked: function (index) { editor.editDelay(index) }
-        onSpacePressed: function (button, item, mx, my) { editor.pressAction(-1, button, item, mx, my) }
-        onEditAccepted: editor.endEditing()
         onAboutToEdit: editor.endEditing()
-        onRowsEdited: editor.autoSave()
-    }
-
-    MacroRecordBar {
-        id: recordBar
-        x: 232
-        y: 404
-        recordText: editor.lang(8)
-        stopText: editor.lang(5)
-        delayText: editor.lang(9)
-        timesLabel: editor.lang(6)
-        recording: editor.isInputting
+        onEdited: editor.autoSave()
         onRecordClicked: editor.isInputting ? editor.stopRecord() : editor.startRecord()
-        onTimesEditing: editor.endEditing()
-        onTimesEdited: editor.autoSave()
     }
 
     // Above everything else on the panel, the Insert Key box too.
@@ -500,32 +379,18 @@ Item {
         actionTexts: [editor.lang(10), editor.lang(13), editor.lang(14), editor.lang(15),
             editor.lang(16), editor.lang(17)]
         onNameChosen: function (i) {
-            [editor.deleteSelected, editor.importMacro, editor.exportSelected][i]()
+            [editor.deleteSelected, editor.importMacro, nameList.exportSelected][i]()
         }
         onActionChosen: function (i) {
-            [actionList.deleteAction, actionList.insertDelay, editor.openInsertKey,
+            [actionPanel.deleteAction, actionPanel.insertDelay, editor.openInsertKey,
              function () { editor.insertMouse(0xF0) }, function () { editor.insertMouse(0xF2) },
              function () { editor.insertMouse(0xF1) }][i]()
         }
     }
 
-    // ---- Insert Key over a dimmed panel ----
-
-    Rectangle {
+    MacroInsertKey {
+        id: insertLayer
         anchors.fill: parent
-        radius: 6
-        visible: insertKey.visible
-        color: Theme.maskColor
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-        }
-    }
-
-    InsertKeyDialog {
-        id: insertKey
-        objectName: "macroInsertKey"
-        anchors.centerIn: parent
         title: editor.lang(14)
         okText: editor.lang(7)
         onAccepted: function (name) { editor.insertKeyAccepted(name) }

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import "systemRules.js" as SystemRules
 import ".."
 
 // Desktop pointer settings: pointer speed, double-click speed and wheel lines. Every change is
@@ -11,21 +10,13 @@ Item {
     height: 312
     visible: false
 
-    property var compareValue: [4, 37, 70, 104, 138, 172, 205, 239, 272, 305, 338]
     property var systemSettingLang: ["System Setting", "Mouse Speed", "Double Click Speed", "Slow",
         "Fast", "Scroll Speed", "Number of Rows", "Scroll one Screen", "", "", "", "", "", "", ""]
 
-    // Used when neither the profile nor the factory profile holds a usable value.
-    readonly property var builtInValues: ({ "mouse/mouseRate": 170, "mouse/doubleRate": 170,
-                                            "mouse/scrollRate": 3 })
+    // The current profile's pointer settings: the dialog shows them and hands them its edits.
+    readonly property var pointer: session.profile.pointer
 
     signal closed()
-
-    LoggingCategory {
-        id: lcSystem
-        name: "quillon.ui"
-        defaultLogLevel: LoggingCategory.Info
-    }
 
     function lang(i) {
         var t = systemSettingLang ? systemSettingLang[i] : undefined
@@ -50,68 +41,35 @@ Item {
         linesInput.focus = false
     }
 
-    // A stored value through parse, else the factory profile's, else the built-in one.
-    function readValue(key, isRecovery, parse) {
-        var v = parse(ui_View.getData(key, isRecovery))
-        if (isNaN(v) && !isRecovery)
-            v = parse(ui_View.getData(key, true))
-        return isNaN(v) ? builtInValues[key] : v
-    }
-
     function speedIndex(position) {
-        return SystemRules.speedIndex(position, compareValue)
+        return pointer.speedIndex(position)
     }
 
+    // The profile's values (isRecovery: the factory profile's), stored and applied when asked.
     function init(isSendData, isRecovery) {
-        speedSlider.setValue(readValue("mouse/mouseRate", isRecovery, SystemRules.position))
-        doubleSlider.setValue(readValue("mouse/doubleRate", isRecovery, SystemRules.position))
-        var lines = readValue("mouse/scrollRate", isRecovery, SystemRules.scrollRate)
-        if (lines > 100) {
-            screenRadio.isSelect = true
-            linesRadio.isSelect = false
-        } else {
-            linesRadio.isSelect = true
-            screenRadio.isSelect = false
-            linesInput.text = String(lines)
-        }
-        if (isSendData)
-            saveData(true, 0)
+        if (isRecovery)
+            pointer.defaults()
+        else
+            pointer.load(isSendData)
     }
 
-    function saveData(isSendData, isStep) {
-        var speedPosition = Math.round(speedSlider.knobX)
-        var doublePosition = Math.round(doubleSlider.knobX)
-        ui_View.setData("mouse/mouseRate", speedPosition)
-        ui_View.setData("mouse/doubleRate", doublePosition)
-        var lines = linesRadio.isSelect ? Number(SystemRules.linesText(linesInput.text))
-                                        : SystemRules.screenLines
-        ui_View.setData("mouse/scrollRate", lines)
-        if (!isSendData)
-            return
-        if (isStep === 0 || isStep === 1) {
-            console.debug(lcSystem, "mouseSetCursorSpeed", speedIndex(speedPosition))
-            ui_View.mouseSetCursorSpeed(speedIndex(speedPosition))
-        }
-        if (isStep === 0 || isStep === 2) {
-            console.debug(lcSystem, "mouseSetDoubleClickSpeed", speedIndex(doublePosition))
-            ui_View.mouseSetDoubleClickSpeed(speedIndex(doublePosition))
-        }
-        if (isStep === 0 || isStep === 3) {
-            console.debug(lcSystem, "mouseSetVerticalScrollLines", lines)
-            ui_View.mouseSetVerticalScrollLines(lines)
-        }
-    }
-
-    function chooseLines(screen) {
-        screenRadio.isSelect = screen
-        linesRadio.isSelect = !screen
-        saveData(true, 3)
+    function showValues() {
+        speedSlider.setValue(pointer.speedPosition)
+        doubleSlider.setValue(pointer.doublePosition)
+        screenRadio.isSelect = pointer.screen
+        linesRadio.isSelect = !pointer.screen
+        linesInput.text = String(pointer.lines)
     }
 
     function endLinesInput() {
-        linesInput.text = SystemRules.linesText(linesInput.text)
-        saveData(true, 3)
+        pointer.setLinesText(linesInput.text)
     }
+
+    Connections {
+        target: dialog.pointer
+        function onValuesChanged() { dialog.showValues() }
+    }
+    Component.onCompleted: showValues()
 
     Accessible.role: Accessible.Dialog
     Accessible.name: lang(0)
@@ -171,7 +129,7 @@ Item {
             accessibleName: "Reset"
             normal: Theme.imageUrl("mouseRate", "reset.png")
             hover: Theme.imageUrl("mouseRate", "resetHover.png")
-            onClicked: dialog.init(true, true)
+            onClicked: dialog.pointer.defaults()
         }
     }
     Rectangle {
@@ -191,7 +149,7 @@ Item {
             accessibleName: dialog.lang(1)
             colorOrange: Theme.colorOrange
             colorGray1: Theme.colorGray1
-            onValueChangeDelay: dialog.saveData(true, 1)
+            onValueChangeDelay: dialog.pointer.setSpeedPosition(Math.round(knobX))
         }
     }
     Separator { y: 131 }
@@ -205,7 +163,7 @@ Item {
             accessibleName: dialog.lang(2)
             colorOrange: Theme.colorOrange
             colorGray1: Theme.colorGray1
-            onValueChangeDelay: dialog.saveData(true, 2)
+            onValueChangeDelay: dialog.pointer.setDoublePosition(Math.round(knobX))
         }
     }
     Separator { y: 222 }
@@ -233,7 +191,7 @@ Item {
             colorOrange: Theme.colorOrange
             fontColor: Theme.fontColor
             fontFamily: Theme.fontFamily
-            onBtnClick: dialog.chooseLines(false)
+            onBtnClick: dialog.pointer.chooseLines(false)
         }
         Rectangle {
             x: linesRadio.x + linesRadio.width + 12
@@ -307,7 +265,7 @@ Item {
             colorOrange: Theme.colorOrange
             fontColor: Theme.fontColor
             fontFamily: Theme.fontFamily
-            onBtnClick: dialog.chooseLines(true)
+            onBtnClick: dialog.pointer.chooseLines(true)
         }
     }
 

@@ -2,7 +2,7 @@
 
 // Button functions as the key-assignment dialog offers them: the categories with the exact codes
 // of every fixed choice (the model of the buttons labels them with the same texts). Texts are
-// indexes into the dialog's language table (keyAssigmentLang).
+// indexes into the dialog's language table (keyAssignmentLang).
 
 // Function types (first code byte).
 var TYPE_MOUSE = 0

@@ -110,6 +110,9 @@ public:
     }
     QVariant mouseGetCurrentDPI() override { return currentDpi; }
     void mouseSetReportRate(uchar rate) override { record(QStringLiteral("mouseSetReportRate"), {int(rate)}); }
+    void mouseSetCursorSpeed(uint speed) override { record(QStringLiteral("mouseSetCursorSpeed"), {speed}); }
+    void mouseSetDoubleClickSpeed(uint speed) override { record(QStringLiteral("mouseSetDoubleClickSpeed"), {speed}); }
+    void mouseSetVerticalScrollLines(uint lines) override { record(QStringLiteral("mouseSetVerticalScrollLines"), {lines}); }
     void mouseSetRGBEffect(uchar effect, uchar o1, uchar o2) override
     {
         record(QStringLiteral("mouseSetRGBEffect"), {int(effect), int(o1), int(o2)});

@@ -198,6 +198,72 @@ private slots:
         QVERIFY(buttons.needsSave());
     }
 
+    void dialogChoice_data()
+    {
+        QTest::addColumn<QVariantList>("chosen");
+        QTest::addColumn<QString>("macroName");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("needsSave");
+        QTest::newRow("the entry it holds") << entry(4, 0, 3, 0) << "Burst" << QStringList{} << false;
+        QTest::newRow("another function") << entry(3, 0, 0xB5, 0) << "" << QStringList{} << true;
+        // Same codes, another macro: the slot is rebound (its new macro sent, then its name stored).
+        QTest::newRow("another macro, same slot") << entry(4, 0, 3, 0) << "Dash"
+            << QStringList{"mouseSendMacroData [0,0] 3", "setData mouseMacroKey/3 Dash"} << false;
+        QTest::newRow("other play mode") << entry(4, 2, 3, 0) << "Burst"
+            << QStringList{"mouseSendMacroData [0,0] 3", "setData mouseMacroKey/3 Burst"} << true;
+        QTest::newRow("not four codes") << entry(3, 0, 0xB5, 0).mid(0, 3) << "" << QStringList{} << false;
+    }
+    // What the key-assignment dialog chose for button 3 when it closes: taken only when it
+    // changes the entry or the macro bound to its slot.
+    void dialogChoice()
+    {
+        QFETCH(QVariantList, chosen);
+        QFETCH(QString, macroName);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, needsSave);
+        RecordingBackend backend;
+        for (int k = 0; k < 16; ++k)
+            backend.keyDefines.insert(k, codesOf(ButtonActions(&backend), k));
+        backend.keyDefines.insert(3, entry(4, 0, 3, 0));
+        backend.profile.insert("mouseMacroKey/3", "Burst");
+        MacroLibrary library(&backend);
+        ButtonActions buttons(&backend);
+        buttons.setMacroLibrary(&library);
+        buttons.load(false);
+        QCOMPARE(buttons.boundMacro(3), QString("Burst"));
+        const bool taken = calls.size() > 0 || needsSave;
+        QCOMPARE(buttons.choose(3, chosen, macroName.isEmpty() ? "Next" : macroName, macroName), taken);
+        QCOMPARE(backend.calls, calls);
+        QCOMPARE(buttons.needsSave(), needsSave);
+        QCOMPARE(codesOf(buttons, 3), taken ? chosen : entry(4, 0, 3, 0));
+        QVERIFY(!buttons.choose(-1, chosen, "x", macroName) && !buttons.choose(16, chosen, "x", macroName));
+    }
+
+    // Back in the dialog: the factory entry at once, a factory macro bound to its slot; nothing
+    // when the button holds it already.
+    void toFactory()
+    {
+        RecordingBackend backend;
+        backend.factoryKeyDefines.insert(2, entry(4, 0, 2, 0));
+        backend.profile.insert("mouseMacroKey/2", "Burst");
+        backend.keyDefines.insert(2, entry(3, 0, 0xB5, 0));
+        ButtonActions buttons(&backend);
+        buttons.load(false);
+        QVERIFY(buttons.toFactory(2));
+        QCOMPARE(codesOf(buttons, 2), entry(4, 0, 2, 0));
+        QCOMPARE(buttons.text(2), QString("Burst"));
+        QCOMPARE(backend.calls, QStringList{"setData mouseMacroKey/2 Burst"});
+        QVERIFY(buttons.needsSave());
+        backend.calls.clear();
+        QVERIFY(!buttons.toFactory(2));
+        QVERIFY(!buttons.toFactory(16));
+        QVERIFY(backend.calls.isEmpty());
+        // Same codes but another label (a renamed macro) is not the factory entry yet.
+        buttons.put(2, {4, 0, 2, 0}, "Old");
+        QVERIFY(buttons.toFactory(2));
+        QCOMPARE(buttons.text(2), QString("Burst"));
+    }
+
     void oneLeftKey_data()
     {
         QTest::addColumn<QList<int>>("leftButtons");

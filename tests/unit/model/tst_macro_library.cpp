@@ -50,6 +50,17 @@ private slots:
         QCOMPARE(library.image("M"), image);
         library.send(6, "M");
         QCOMPARE(backend.calls, QStringList{"mouseSendMacroData " + RecordingBackend::text(image) + " 6"});
+        // The editor's Times field stands for the stored count of the macro it has open.
+        QVariantList counted = image;
+        counted[0] = 1;
+        counted[1] = 44;
+        QCOMPARE(library.image("M", 300), counted);
+        counted[0] = counted[1] = 0xFF;
+        QCOMPARE(library.image("M", 70000), counted);
+        counted[0] = counted[1] = 0;
+        backend.calls.clear();
+        library.send(2, "M", 0);
+        QCOMPARE(backend.calls, QStringList{"mouseSendMacroData " + RecordingBackend::text(counted) + " 2"});
     }
 
     void delays_data()

@@ -1,17 +1,18 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import "../../common"
+import "macroCode.js" as M
 import "../.."
 
-// The macro editor's left column: the named macros, the in-place rename field over a row, and
-// New / Delete. It shows the editor's state and reports presses; the editor decides.
+// The macro editor's left column: the named macros as the store lists them, the in-place rename
+// field over a row, and New / Delete. It keeps the list and its file in step; presses are
+// reported, and the editor decides on them.
 Item {
     id: column
     width: 200
     height: 384
 
-    // { textValue } rows.
-    required property ListModel model
+    readonly property ListModel model: nameModel
     required property string title
     required property string newText
     required property string deleteText
@@ -30,6 +31,67 @@ Item {
     signal deleteClicked()
     // The rename field was left with `name` typed over row `index`.
     signal renameRequested(int index, string name)
+    // A rename went through (the store rebound every profile), or the store failed half-way.
+    signal renamed(string oldName, string newName)
+    signal renameFailed()
+
+    ListModel { id: nameModel }   // { textValue, no, macroType }
+
+    // The stored list without its unusable names; none open.
+    function load() {
+        nameModel.clear()
+        column.current = -1
+        var list = M.storedNames(ui_View.getNameList(0))
+        for (var i = 0; i < list.length; ++i)
+            nameModel.append({ textValue: list[i], no: 0, macroType: 0 })
+    }
+    function store() {
+        ui_View.updataNameList(0, column.names())
+    }
+    // The name a new macro gets; "" when no name is free or the list is full.
+    function freeName() {
+        var name = M.nextMacroName(column.names())
+        return (name === "" || nameModel.count >= 100) ? "" : name
+    }
+    // Adds `name` at row `at` (the end for -1) and opens it; gives its row.
+    function add(name, at) {
+        if (at < 0)
+            at = nameModel.count
+        nameModel.insert(at, { textValue: name, no: 0, macroType: 0 })
+        column.current = at
+        return at
+    }
+    // Writes the open macro to an exchange file the user picks.
+    function exportSelected() {
+        var name = column.selectedName()
+        if (name !== "")
+            ui_View.saveMacroFile(name)
+    }
+    function remove(index) {
+        nameModel.remove(index)
+        column.current = -1
+    }
+    // Renames the macro of row `index` through the store; false when refused or failed.
+    function rename(index, newName) {
+        if (index < 0 || index >= nameModel.count)
+            return false
+        var oldName = nameModel.get(index).textValue
+        newName = String(newName)
+        if (column.names().indexOf(newName) >= 0 || !M.isUsableName(newName))
+            return false
+        // A file of that name outside the list (left over, or hand-placed) is someone's data:
+        // the rename would fail on it and bind the buttons to its contents.
+        if (ui_View.loadMacroIni(newName).length > 0)
+            return false
+        // One operation of the store: the file, the stored list and every profile's bindings.
+        if (!ui_View.renameMacro(oldName, newName)) {
+            column.renameFailed()  // a half-undone failure may have left both names listed
+            return false
+        }
+        nameModel.setProperty(index, "textValue", newName)
+        column.renamed(oldName, newName)
+        return true
+    }
 
     function names() {
         var out = new Array()
@@ -86,7 +148,7 @@ Item {
             objectName: "macroNameList"
             anchors.fill: parent
             anchors.margins: 1
-            model: column.model
+            model: nameModel
             boundsBehavior: Flickable.StopAtBounds
             Accessible.role: Accessible.List
             Accessible.name: column.title

@@ -12,7 +12,7 @@ Item {
     height: 404
     visible: false
 
-    property var keyAssigmentLang: [
+    property var keyAssignmentLang: [
         "Mouse Function", "Left Key", "Middle Key", "Right Key", "Forward Key", "Back Key",
         "Double Fire", "Fire Function", "Key Value", "Click Input", "Rate", "Times", "Endness",
         "Group Function", "Media Function", "Macro Function", "Macro Editor",
@@ -43,16 +43,6 @@ Item {
     // Input in progress: -1 none, 0 waiting for the fire key, 1 capturing a key combination.
     property int captureIndex: -1
 
-    // Fire function fields.
-    property int fireRate: 10
-    property string fireRateText: "10ms"
-    property int fireTimes: 0
-    property bool fireEndless: true
-
-    // Key combination being captured.
-    property var combo: ({ bits: 0, first: 0, second: 0 })
-    property string comboText: ""
-
     // Macro function fields.
     property string macroName: ""
     property int playMode: 0
@@ -64,18 +54,13 @@ Item {
     signal openMacroEditor()
 
     function lang(i) {
-        return K.text(keyAssigmentLang, i)
+        return K.text(keyAssignmentLang, i)
     }
     function keyName(code) {
         return dialog.keyNames ? dialog.keyNames.keycodeTostr(code) : ""
     }
-    function profileMacroName(slot) {
-        var v = ui_View.getData("mouseMacroKey/" + slot, false)
-        return (v === undefined || v === null) ? "" : String(v)
-    }
-
     function keyCodeToString(code0, code1, code2, code3) {
-        return buttons.labelWith([code0, code1, code2, code3], keyAssigmentLang,
+        return buttons.labelWith([code0, code1, code2, code3], keyAssignmentLang,
                                  dialog.keyNames ? dialog.keyNames.nameList() : [])
     }
 
@@ -137,16 +122,10 @@ Item {
         keyText = label
         category = K.categoryOf(c[0]) && (c[0] !== K.TYPE_GUN || dialog.isGun) ? c[0] : K.TYPE_MOUSE
         if (c[0] === K.TYPE_FIRE) {
-            setFireRate(Math.max(1, c[2]))
-            setFireTimes(c[3])
+            firePanel.setRate(Math.max(1, c[2]))
+            firePanel.setTimes(c[3])
         }
-        if (c[0] === K.TYPE_COMBO) {
-            combo = { bits: c[1], first: c[2], second: c[3] }
-            comboText = label
-        } else {
-            combo = { bits: 0, first: 0, second: 0 }
-            comboText = ""
-        }
+        comboPanel.show(c, label)
         if (c[0] === K.TYPE_MACRO) {
             macroName = label
             playMode = c[1] <= 2 ? c[1] : 0
@@ -169,47 +148,13 @@ Item {
         assign(c, keyCodeToString(c[0], c[1], c[2], c[3]))
     }
 
-    // Fire function.
-    function setFireRate(rate) {
-        fireRate = rate
-        fireRateText = rate + "MS"
-        firePanel.placeKnob(rate - 1)
-    }
-    function onRateMoved(x) {
-        var rate = Math.max(1, Math.min(255, Math.round(x) + 1))
-        fireRate = rate
-        fireRateText = rate + "MS"
-        if (codes[0] === K.TYPE_FIRE)
-            codes = [codes[0], codes[1], rate, codes[3]]
-    }
-    function setFireTimes(t) {
-        fireTimes = t
-        fireEndless = (t === 0)
-        firePanel.showTimes(String(t), fireEndless)
-    }
-    function onTimesEntered(textValue) {
-        var t = parseInt(textValue, 10)
-        t = isNaN(t) ? 0 : Math.max(0, Math.min(255, t))
-        setFireTimes(t)
-        if (codes[0] === K.TYPE_FIRE)
-            codes = [codes[0], codes[1], codes[2], t]
-    }
-    // The box reports a click before it toggles itself.
-    function onEndlessClicked(wasTicked) {
-        if (wasTicked) {
-            // Times 0 is endless on the mouse: an unticked box gets the smallest count.
-            fireEndless = false
-            fireTimes = 1
-            firePanel.showTimes("1")
-            if (codes[0] === K.TYPE_FIRE)
-                codes = [codes[0], codes[1], codes[2], 1]
+    // A fire function takes the rate or times the user set in the fire panel.
+    function setFireCode(i, value) {
+        if (codes[0] !== K.TYPE_FIRE)
             return
-        }
-        fireTimes = 0
-        fireEndless = true
-        firePanel.showTimes("0")
-        if (codes[0] === K.TYPE_FIRE)
-            codes = [codes[0], codes[1], codes[2], 0]
+        var c = codes.slice()
+        c[i] = value
+        codes = c
     }
 
     // Capture: the fire key and key combinations come from the global keyboard feed.
@@ -217,26 +162,18 @@ Item {
         captureIndex = 0
     }
     function startComboCapture() {
-        combo = { bits: 0, first: 0, second: 0 }
-        comboText = ""
+        comboPanel.clear()
         captureIndex = 1
     }
     function confirmCombo() {
-        if (captureIndex === 1 && (combo.bits !== 0 || combo.first !== 0)) {
-            var c = [K.TYPE_COMBO, combo.bits, combo.first, combo.second]
+        var c = captureIndex === 1 ? comboPanel.chosenCodes() : null
+        if (c)
             assign(c, keyCodeToString(c[0], c[1], c[2], c[3]))
-        }
         captureIndex = -1
     }
     function cancelCombo() {
         captureIndex = -1
-        if (codes[0] === K.TYPE_COMBO) {
-            combo = { bits: codes[1], first: codes[2], second: codes[3] }
-            comboText = keyText
-        } else {
-            combo = { bits: 0, first: 0, second: 0 }
-            comboText = ""
-        }
+        comboPanel.show(codes, keyText)
     }
 
     function detectKeyboard(isDown, usbCode, index) {
@@ -247,14 +184,10 @@ Item {
             return
         if (index === 0) {
             captureIndex = -1
-            var c = [K.TYPE_FIRE, code, fireRate, fireTimes]
+            var c = [K.TYPE_FIRE, code, firePanel.rate, firePanel.times]
             assign(c, keyCodeToString(c[0], c[1], c[2], c[3]))
         } else if (index === 1) {
-            var next = K.addComboKey(combo, code)
-            if (!next)
-                return
-            combo = next
-            comboText = comboText === "" ? keyName(code) : comboText + "+" + keyName(code)
+            comboPanel.addKey(code, keyName(code))
         }
     }
 
@@ -313,31 +246,17 @@ Item {
 
     // Back: the button's factory function, at once.
     function back() {
-        if (keyIndex < 0)
+        if (keyIndex < 0 || !buttons.toFactory(keyIndex))
             return
         var f = buttons.factory.get(keyIndex)
-        var e = buttons.get(keyIndex)
-        var factory = [f.keyCode0, f.keyCode1, f.keyCode2, f.keyCode3]
-        if (f.keyText === e.keyText && K.sameCodes(factory, [e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3]))
-            return
-        load(factory, f.keyText)
-        buttons.setEntry(keyIndex, factory, f.keyText)
+        load([f.keyCode0, f.keyCode1, f.keyCode2, f.keyCode3], f.keyText)
     }
 
     // Close: the entry takes the dialog's function when it changed.
     function close() {
         captureIndex = -1
         closeMenus()
-        if (keyIndex >= 0 && keyIndex < buttons.count) {
-            var e = buttons.get(keyIndex)
-            var changed = !K.sameCodes(codes, [e.keyCode0, e.keyCode1, e.keyCode2, e.keyCode3])
-            // Another macro on the same button keeps the codes (the slot is the button's own):
-            // then the change is the name the profile binds to the slot.
-            if (codes[0] === K.TYPE_MACRO && macroName !== profileMacroName(codes[2]))
-                changed = true
-            if (changed)
-                buttons.setEntry(keyIndex, codes, keyText)
-        }
+        buttons.choose(keyIndex, codes, keyText, macroName)
         visible = false
         closed()
     }
@@ -345,7 +264,7 @@ Item {
     Accessible.role: Accessible.Dialog
     Accessible.name: title()
 
-    Component.onCompleted: firePanel.placeKnob(fireRate - 1)
+    Component.onCompleted: firePanel.placeKnob(firePanel.rate - 1)
 
     // Swallows presses so the page below neither drags nor loses focus through the dialog.
     MouseArea {
@@ -379,7 +298,7 @@ Item {
         height: parent.height - y - 12
         category: dialog.category
         isGun: dialog.isGun
-        texts: dialog.keyAssigmentLang
+        texts: dialog.keyAssignmentLang
         onChosen: function (type) {
             dialog.captureIndex = -1
             dialog.category = type
@@ -419,7 +338,7 @@ Item {
             y: 40
             choices: K.categoryOf(dialog.category).choices
             codes: dialog.codes
-            texts: dialog.keyAssigmentLang
+            texts: dialog.keyAssignmentLang
             onChosen: function (c) { dialog.chooseFixed(c) }
         }
 
@@ -427,23 +346,21 @@ Item {
             id: firePanel
             y: 40
             visible: dialog.category === K.TYPE_FIRE
-            texts: dialog.keyAssigmentLang
+            texts: dialog.keyAssignmentLang
             keyText: dialog.codes[0] === K.TYPE_FIRE ? dialog.keyText : ""
             waiting: dialog.captureIndex === 0
-            rateText: dialog.fireRateText
             onCaptureRequested: dialog.startFireCapture()
-            onRateMoved: function (x) { dialog.onRateMoved(x) }
-            onTimesEntered: function (text) { dialog.onTimesEntered(text) }
-            onEndlessClicked: function (wasTicked) { dialog.onEndlessClicked(wasTicked) }
+            onRateEdited: function (rate) { dialog.setFireCode(2, rate) }
+            onTimesEdited: function (times) { dialog.setFireCode(3, times) }
         }
 
         KeyAssignComboPanel {
+            id: comboPanel
             y: 40
             width: content.width
             visible: dialog.category === K.TYPE_COMBO
-            texts: dialog.keyAssigmentLang
+            texts: dialog.keyAssignmentLang
             waiting: dialog.captureIndex === 1
-            comboText: dialog.comboText
             onCaptureRequested: dialog.startComboCapture()
             onConfirmed: dialog.confirmCombo()
             onCancelled: dialog.cancelCombo()
@@ -453,7 +370,7 @@ Item {
             id: macroPanel
             y: 40
             visible: dialog.category === K.TYPE_MACRO
-            texts: dialog.keyAssigmentLang
+            texts: dialog.keyAssignmentLang
             macroNames: dialog.macroNames
             playMode: dialog.playMode
             onMacroChosen: function (name) { dialog.chooseMacro(name) }
