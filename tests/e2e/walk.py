@@ -1103,17 +1103,17 @@ def act_profile_nowait(w, first, second):
 
 def start_pick(w, row):
     """Picks row in the title bar's list without waiting for the change to finish sending;
-    returns False when there is no such row."""
+    returns None when there is no such row, else whether the pick changes profile."""
     combo = w.node("Profile", "combo box")
     names = w.items(combo)
     if row >= len(names):
-        return False
+        return None
     before = combo.description
     w.press(combo)
     w.press([c for c in w.children(combo) if c.getRoleName() == "list item"][row])
     if names[row] != before:
         wait_until(lambda: (w.read_stderr(), w.busy_on > w.busy_off)[1], 3, 0.005)
-    return True
+    return names[row] != before
 
 
 # What a script or the automatic profiles send while the window changes profile: a D-Bus call
@@ -1122,7 +1122,10 @@ def start_pick(w, row):
 def act_call_during_change(w, row, method, value):
     """A window pick and, while it sends, a call from outside: each change runs whole, one after
     the other, and the call is answered (a refusal says why and changes nothing)."""
-    if not start_pick(w, row):
+    f = w.files()
+    number, rate = f["number"], w.stored(f, "mouse", "reportRate")
+    changes = start_pick(w, row)
+    if changes is None:
         return
     env = w.bus_env()
     if method == "verb":
@@ -1137,7 +1140,14 @@ def act_call_during_change(w, row, method, value):
         raise Broken(f"{method} {value}: {err.strip() or out.strip()}")
     time.sleep(0.3)
     w.wait_idle()
-    w.synced.update({"keys", "macros", "rate", "dpi", "light"})
+    # What reached the mouse: a profile change sends the whole profile, a new report rate
+    # itself. A pick of the current row and a refused call send nothing (after a restart the
+    # mouse still holds its factory settings).
+    f = w.files()
+    if changes or f["number"] != number:
+        w.synced.update({"keys", "macros", "rate", "dpi", "light"})
+    elif w.stored(f, "mouse", "reportRate") != rate:
+        w.synced.add("rate")
 
 
 def open_profiles(w):
