@@ -243,3 +243,16 @@ void DeviceSession::saveAll()
         emit sending(false);
     });
 }
+
+void DeviceSession::factoryReset()
+{
+    request("factoryReset", [this] {
+        emit sending(true);
+        store->resetProfile(profileNumber);
+        sendProfile();
+        store->mouseSetCurrentDPI(2);
+        setDpiStage(2);
+        current->guns()->reset();
+        emit sending(false);
+    });
+}

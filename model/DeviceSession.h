@@ -79,6 +79,9 @@ public:
     Q_INVOKABLE void profileReplaced(int number);
     // Every model with unsaved changes is stored and sent: keys, DPI, lighting.
     Q_INVOKABLE void saveAll();
+    // The current profile goes back to the factory settings, on disk and in the mouse; so do the
+    // guns' slots and presets.
+    Q_INVOKABLE void factoryReset();
     // The models read the current profile again and send all of it; nothing is left unsaved.
     // (Runs inside an operation: call it from one.)
     Q_INVOKABLE void sendProfile();

@@ -3,6 +3,7 @@
 
 #include "ButtonActions.h"
 #include "DpiStages.h"
+#include "GunSlots.h"
 #include "LightSettings.h"
 #include "MacroLibrary.h"
 #include "PointerSettings.h"
@@ -24,6 +25,8 @@ class Profile : public QObject
     Q_PROPERTY(MacroLibrary *macros READ macros CONSTANT)
     // The desktop pointer settings kept with the profile.
     Q_PROPERTY(PointerSettings *pointer READ pointer CONSTANT)
+    // The guns and the gun slots (kept for all profiles).
+    Q_PROPERTY(GunSlots *guns READ guns CONSTANT)
 public:
     // parent: the session whose mouse the profile is on (it keeps the mouse's DPI stage).
     explicit Profile(SettingsBackend *backend, QObject *parent = nullptr);
@@ -35,6 +38,7 @@ public:
     ButtonActions *buttons() const { return buttonActions; }
     MacroLibrary *macros() const { return macroLibrary; }
     PointerSettings *pointer() const { return pointerSettings; }
+    GunSlots *guns() const { return gunSlots; }
 
 private:
     SettingsBackend *store;
@@ -44,4 +48,5 @@ private:
     MacroLibrary *macroLibrary;
     ButtonActions *buttonActions;
     PointerSettings *pointerSettings;
+    GunSlots *gunSlots;
 };

@@ -43,6 +43,10 @@ public:
     virtual void mouseSetRGBEffect(uchar effect, uchar option1, uchar option2) = 0;
     virtual void mouseSetRGBColor(uchar type, QVariantList src24) = 0;
     virtual void mouseSetFixColor(QVariantList src3) = 0;
+    // The guns: records of the gun data file (by row), and a gun slot's values to the mouse.
+    virtual QVariantList getGunData(QVariant name) = 0;
+    virtual void mouseSaveGundata(QVariant index, QVariantList src6) = 0;
+    virtual void mouseSendGundata(int mode, QVariantList data) = 0;
     // The desktop's pointer settings.
     virtual void mouseSetCursorSpeed(uint cursorSpeed) = 0;
     virtual void mouseSetDoubleClickSpeed(uint speed) = 0;

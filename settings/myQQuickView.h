@@ -73,10 +73,10 @@ public slots:
     QVariant saveMacroIni(QVariant name, QStringList macros, QVariant repeat);
     QVariant mouseSendMacroData(QVariantList macroData, QVariant macroIndex) override;
     QStringList loadMacroIni(QVariant name) override;
-    void mouseSaveGundata(QVariant index, QVariantList src6);
-    void mouseSendGundata(int, QVariantList);
+    void mouseSaveGundata(QVariant index, QVariantList src6) override;
+    void mouseSendGundata(int, QVariantList) override;
     void modifyGundata(QVariant modifyType, QVariantList src6);
-    QVariantList getGunData(QVariant name);
+    QVariantList getGunData(QVariant name) override;
     QStringList getGunDataKey();
     QVariant getXYSensitive(QVariant index);
     QVariant getselectGun(QVariant index);

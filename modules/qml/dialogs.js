@@ -1,6 +1,5 @@
 .pragma library
 .import "R3/macro/macroCode.js" as M
-.import "R3/gunRules.js" as GunRules
 
 // The page's dialogs are made when first needed; until then what the page needs of them comes
 // from the stores, read the way the dialog reads them.
@@ -23,11 +22,4 @@ function make(component, page, name, z, values) {
 // once, at most 100 (the editor writes back the list it shows).
 function macroNames(view) {
     return M.storedNames(view.getNameList(0))
-}
-
-// The gun of slot k (0, 1, 2) as the gun editor holds it: the slots' rows from the global
-// choice, the row's values from its record (the editor writes every change through at once).
-function slotGun(view, k) {
-    var row = GunRules.slotRows(view.getGlobalData("mouse/selectGun"))[k]
-    return GunRules.rowFromRecord(row, view.getGunData(row))
 }

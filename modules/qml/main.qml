@@ -58,8 +58,8 @@ Item {
     // The panels appear once the first busy period after power-on has ended.
     property bool powerOnDone: false
     // Something in the key list, the DPI panel or the lighting panel is not saved yet.
-    readonly property bool unsaved: keyMatrixMain.isSave || dpiSettingMain.isSave
-                                    || lightControlMain.isSave
+    readonly property bool unsaved: session.profile.buttons.needsSave || session.profile.dpi.needsSave
+                                    || session.profile.lighting.needsSave
     // The panels the actions across them (pageActions.js) work on; the dialogs they need are
     // made through the functions below.
     readonly property var panels: ({
@@ -118,7 +118,7 @@ Item {
         if (root.gunControlMain)
             return root.gunControlMain
         var d = Dialogs.make(gunControlComponent, root, "gunControlMain", 50,
-                             { gunControlLang: dialogLang.gunControl, buttons: session.profile.buttons })
+                             { gunControlLang: dialogLang.gunControl })
         root.gunControlMain = d
         d.sending.connect(function (active) { root.controlUIEnable(!active) })
         d.init()
@@ -176,8 +176,7 @@ Item {
     }
     // The gun of slot k (0, 1, 2) as the gun editor holds it, whether it was made or not.
     function slotGun(k) {
-        return root.gunControlMain ? root.gunControlMain.gun(root.gunControlMain.slotRow(k))
-                                   : Dialogs.slotGun(ui_View, k)
+        return session.profile.guns.slotGun(k)
     }
 
     signal msg_KB(bool isDown, int usbCode)
@@ -362,13 +361,17 @@ Item {
     }
 
     // The actions across panels: the session carries them out, one at a time (asked for while
-    // another sends, one runs after it); pageActions.js holds the steps of those that still need
-    // the page's dialogs.
+    // another sends, one runs after it); pageActions.js holds the steps of the macro re-binding,
+    // which still reaches the key-assignment dialog.
     function changeProfile(number) { session.changeProfile(number) }
     function profileReplaced(number) { session.profileReplaced(number) }
     function saveAll() { session.saveAll() }
     function factoryReset() {
-        session.run("factoryReset", function () { Actions.factoryReset(root, ui_View, session) })
+        closeDialog()
+        // A gun value still being typed is taken before the guns are reset.
+        if (root.gunControlMain)
+            root.gunControlMain.gunControlFocus()
+        session.factoryReset()
     }
     Connections {
         target: session

@@ -1,28 +1,9 @@
 .pragma library
 
-// The actions that span the panels, each written as the sequence of steps it takes. The order of
-// the calls is the order of the commands the mouse gets.
-// page: the root page (main.qml), whose `panels` names the panels on screen and whose functions
-// make the dialogs when first needed; view: the controller (ui_View); session: the mouse's session.
-
-// The current profile goes back to the factory settings, on disk and in the mouse.
-function factoryReset(page, view, session) {
-    page.controlUIEnable(false)
-    page.closeDialog()
-    forgetUnsaved(page.panels)
-    view.resetProfile(page.currentProfileNo)
-    session.sendProfile()
-    view.mouseSetCurrentDPI(2)
-    page.currentDPIStage = 1
-    page.gunControl().resetData()
-    page.controlUIEnable(true)
-}
-
-function forgetUnsaved(p) {
-    p.keyMatrix.isSave = false
-    p.dpi.isSave = false
-    p.light.isSave = false
-}
+// The macro re-binding across the key list and the key-assignment dialog, each written as the
+// sequence of steps it takes. The order of the calls is the order of the commands the mouse gets.
+// page: the root page (main.qml), whose `panels` names the panels on screen; view: the
+// controller (ui_View).
 
 // Keys that carry a macro: first code 4, the macro slot in the third code, the name bound
 // in the profile as mouseMacroKey/<slot>.
@@ -74,7 +55,7 @@ function macroDeleted(page, view, name) {
                                 keyCode2: factory.keyCode2, keyCode3: factory.keyCode3,
                                 keyText: factory.keyText })
     }
-    if (keys.length > 0 || matrix.isSave)
+    if (keys.length > 0 || matrix.needsSave)
         matrix.sendStored()
     // The stored entries changed too: what is left unsaved is what still differs.
     matrix.edited()

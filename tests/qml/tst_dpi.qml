@@ -78,13 +78,13 @@ Item {
                                   { "mouse/dpiValueArray": values })
             var list = findChild(panel, "stageList")
             list.choose(3)
-            verify(!panel.isSave)
+            verify(!panel.needsSave)
             list.choose(5)
-            verify(panel.isSave)
+            verify(panel.needsSave)
             list.choose(3)
-            verify(!panel.isSave)
+            verify(!panel.needsSave)
             findChild(panel, "resetButton").Accessible.pressAction()
-            verify(!panel.isSave)
+            verify(!panel.needsSave)
         }
 
         // Knob positions as a drag (or assistive technology) leaves them.
@@ -105,7 +105,7 @@ Item {
             compare(dpi.values[1], Number(data.shown))
             compare(dpi.positions[1], data.pos)
             verify(dpi.needsSave)
-            verify(panel.isSave)
+            verify(panel.needsSave)
         }
 
         function test_draggingTheKnobUpRaisesTheValue() {
@@ -115,11 +115,11 @@ Item {
             mousePress(top, start.x, start.y)
             mouseMove(top, start.x, start.y - 40)
             verify(Number(label(panel, 1)) > 200, label(panel, 1))
-            verify(!panel.isSave)           // only the release marks the panel unsaved
+            verify(!panel.needsSave)           // only the release marks the panel unsaved
             mouseMove(top, start.x, start.y - 200)
             mouseRelease(top, start.x, start.y - 200)
             compare(label(panel, 1), "6000")
-            verify(panel.isSave)
+            verify(panel.needsSave)
         }
 
         function test_accessibleSliders() {

@@ -83,7 +83,7 @@ Item {
             compare(child(gun, "gunDot").y, Rules.dotFromY(20))
             compare(child(gun, "gunSlot").textValue, "Gun1")
             compare(gun.gunNumberModel.get(4).gunImage, "qrc:/gun/modules/img/skin1/gun/UNP9.png")
-            verify(!gun.isSave)
+            verify(!gun.needsSave)
             compare(ui_View.callsOf("mouseSend").length, 0)
         }
 
@@ -114,14 +114,14 @@ Item {
             var slot = child(gun, "gunSlot")
             slot.choose(1)
             tryCompare(gun, "currentGun", 1)
-            verify(!gun.isSave)                 // choosing a slot saves nothing
+            verify(!gun.needsSave)                 // choosing a slot saves nothing
             compare(ui_View.callsOf("set").length, 0)
             mouseClick(child(gun, "gunRow4"))
             compare(ui_View.callsOf("setGlobalData"), ['setGlobalData mouse/selectGun [0,4,2]'])
             compare([gun.selectGun1, gun.selectGun2, gun.selectGun3], [0, 4, 2])
             compare(gun.currentGun, 4)
             compare(child(gun, "gunY").textValue, "33")
-            verify(gun.isSave)
+            verify(gun.needsSave)
             compare(gun.gunPeriods(), [10, 20, 10])
         }
 
@@ -195,7 +195,7 @@ Item {
             compare(rate.textValue, "9MS")
             compare(gun.gunNumberModel.get(1).gunPeriod, "9")
             compare(gun.gunPeriods(), [9, 10, 10])
-            verify(gun.isSave)
+            verify(gun.needsSave)
         }
 
         function test_timesAndEndness() {
@@ -264,7 +264,7 @@ Item {
             compare(matrix.length, 1)
             verify(/ true \[12,40,15\]$/.test(matrix[0]), matrix[0])
             compare(ui_View.enabledLog, [false, true])
-            verify(!gun.isSave)
+            verify(!gun.needsSave)
 
             gun.show()
             ui_View.calls = []

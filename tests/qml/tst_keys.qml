@@ -172,7 +172,7 @@ Item {
             verify(!dialog.visible)
             compare(hex(codes(7)), data.hex)
             compare(matrix.modKeys.get(7).keyText, assignLang[data.choice])
-            verify(matrix.isSave)
+            verify(matrix.needsSave)
             compare(ui_View.callsOf("mouseSetKeyMatrix").length, 0)   // sent only by saving
         }
 
@@ -267,7 +267,7 @@ Item {
             compare(codes(3), [4, 1, 3, 0])
             compare(matrix.modKeys.get(3).keyText, "Macro_1")
             compare(ui_View.callsOf("setData"), ["setData mouseMacroKey/3 Macro_1"])
-            verify(matrix.isSave)
+            verify(matrix.needsSave)
         }
 
         // The slot is the button's own, so another macro keeps the codes: the name still changes.
@@ -292,7 +292,7 @@ Item {
             click("keyAssignCategory3")             // looking at a category changes nothing
             click("keyAssignClose")
             verify(!dialog.visible)
-            verify(!matrix.isSave)
+            verify(!matrix.needsSave)
             compare(codes(4), [0, 0, 0xF3, 0])
             compare(ui_View.callsOf("setData"), [])
             compare(closedSpy.count, 1)
@@ -306,7 +306,7 @@ Item {
             compare(codes(1), [3, 0, 0xB5, 0])
             compare(matrix.modKeys.get(1).keyText, "Next")
             compare(dialog.codes, [3, 0, 0xB5, 0])
-            verify(matrix.isSave)
+            verify(matrix.needsSave)
         }
 
         function test_resetButton() {
@@ -319,7 +319,7 @@ Item {
             compare(codes(9), [4, 0, 9, 0])
             compare(ui_View.callsOf("setData"), ["setData mouseMacroKey/9 Burst"])
             compare(ui_View.callsOf("mouseSetKeyMatrix").length, 0)
-            verify(matrix.isSave)
+            verify(matrix.needsSave)
         }
 
         function test_oneLeftButtonGuard() {
@@ -456,11 +456,11 @@ Item {
             }
             editor.close()
             var before = ui_View.calls.length
-            matrix.isSave = false
+            session.profile.buttons.needsSave = false
             click("keyAssignClose")
             var after = ui_View.calls.slice(before)
             compare(after.filter(function (c) { return /^(setData|mouseSendMacroData)/.test(c) }), [])
-            verify(!matrix.isSave)
+            verify(!matrix.needsSave)
             if (data.tag === "rename") {
                 compare(codes(5), [4, 0, 5, 0])
                 compare(matrix.modKeys.get(5).keyText, "Renamed")

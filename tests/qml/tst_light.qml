@@ -451,20 +451,15 @@ Item {
             var panel = makePanel({ colorful: true }, lightValue(0, 0, 4))
             var p = panel.parent.parent
             verify(!p.unsaved)
-            // A page action clears the flag it already has clear (a factory reset does): the flag
-            // must still follow the next edit.
-            panel.isSave = false
             panel.lightModel.choose(5)
-            verify(panel.isSave)
+            verify(panel.needsSave)
             verify(p.unsaved)
-            panel.isSave = false
-            verify(panel.isSave)
             ui_View.calls = []
             mouseClick(findChild(p, "mainSaveButton"))
             compare(ui_View.callsOf("mouseSetRGBEffect"), ["mouseSetRGBEffect 5 0 4"])
             compare(ui_View.callsOf("setDataList mouse/lightValue"), ["setDataList mouse/lightValue [5,0,4]"])
             verify(!lighting.needsSave)
-            verify(!panel.isSave)
+            verify(!panel.needsSave)
             verify(!p.unsaved)
         }
 

@@ -106,7 +106,7 @@ Item {
         }
         function test_factoryResetSendsTheProfileInOrder(data) {
             var p = startedPage({ "mouse/isGun": data.isGun, "mouse/profileNo": "2" })
-            child(p, "keyMatrixMain").isSave = true
+            session.profile.buttons.needsSave = true
             mouseClick(child(p, "mainResetButton"))
             var dialog = child(p, "resetDialog")
             verify(dialog.visible)
@@ -276,7 +276,7 @@ Item {
             compare(made(), [])
             var keys = child(p, "keyMatrixMain")
             compare(keys.modKeys.get(5).keyText, "Dash")
-            keys.isSave = true
+            session.profile.buttons.needsSave = true
             p.saveAll()
             compare(ui_View.callsOf("mouseSetKeyMatrix").length, 1)
             compare(made(), [])
@@ -311,7 +311,7 @@ Item {
             ui_View.macros = { "Dash": ["1,B", "2,B", "2"] }
             var keys = child(p, "keyMatrixMain")
             keys.modKeys.set(5, { keyCode0: 5, keyCode1: 0, keyCode2: 3, keyCode3: 0, keyText: "DPI LOOP" })
-            keys.isSave = true
+            session.profile.buttons.needsSave = true
             p.macroChanged("Dash")
             compare(ui_View.callsOf("mouseSendMacroData"), ["mouseSendMacroData [0,2,1,0,129,0,0,0] 5"])
             ui_View.calls = []
@@ -323,7 +323,7 @@ Item {
             compare(sent.length, 1)
             compare(JSON.parse(String(sent[0]).split(" ")[1]).slice(20, 24), [0, 0, 0xF3, 0])
             compare(keys.modKeys.get(5).keyCode0, 5)                // the edit stays, unsaved
-            verify(keys.isSave)
+            verify(keys.needsSave)
         }
         // The store rebinds every profile (ui_View.renameMacro); the page writes no binding of
         // its own and only relabels its buttons.
@@ -386,7 +386,7 @@ Item {
             var p = macroPage()
             var keys = child(p, "keyMatrixMain")
             keys.modKeys.set(6, { keyCode0: 8, keyCode1: 0, keyCode2: 2, keyCode3: 0, keyText: "Two Gun" })
-            keys.isSave = true
+            session.profile.buttons.needsSave = true
             var gun = p.gunControl()
             p.showDialog(gun)
             gun.chooseGun(4)
@@ -398,7 +398,7 @@ Item {
             compare(list.slice(24, 28), [0, 0, 0xF0, 0])     // entry 6 as stored, not the edit
             compare(list.slice(8, 12), [4, 0, 2, 0])
             compare(ui_View.callsOf("setData"), [])
-            verify(keys.isSave)
+            verify(keys.needsSave)
             verify(p.unsaved)
             compare(keys.modKeys.get(6).keyCode0, 8)
         }

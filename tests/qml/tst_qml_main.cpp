@@ -257,7 +257,7 @@ public:
         record(QStringLiteral("getselectGun"), {index});
         return profile.value(QStringLiteral("selectGun/") + index.toString());
     }
-    Q_INVOKABLE QVariantList getGunData(QVariant name)
+    Q_INVOKABLE QVariantList getGunData(QVariant name) override
     {
         record(QStringLiteral("getGunData"), {name});
         return plainList(globals.value(QStringLiteral("gunData/") + name.toString()));
@@ -268,12 +268,12 @@ public:
         return globals.value(QStringLiteral("gunDataKey")).toStringList();
     }
     // Gun records live beside the globals as "gunData/<index>", where getGunData reads them.
-    Q_INVOKABLE void mouseSaveGundata(QVariant index, QVariantList src6)
+    Q_INVOKABLE void mouseSaveGundata(QVariant index, QVariantList src6) override
     {
         record(QStringLiteral("mouseSaveGundata"), {index, src6});
         globals.insert(QStringLiteral("gunData/") + index.toString(), src6);
     }
-    Q_INVOKABLE void mouseSendGundata(int mode, QVariantList data)
+    Q_INVOKABLE void mouseSendGundata(int mode, QVariantList data) override
     {
         record(QStringLiteral("mouseSendGundata"), {mode, data});
     }

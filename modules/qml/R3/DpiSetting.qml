@@ -25,13 +25,8 @@ Rectangle {
     readonly property var dpiValueArray: stagesModel.values
     // The stage the mouse is on, 0-based (the session counts from 1; 0 there is "not known yet").
     readonly property int currentDPI: Math.max(0, session.dpiStage - 1)
-    // The page's actions still clear this by assignment; the model's next change sets it again.
-    property bool isSave
-    Binding {
-        target: dpiSetting
-        property: "isSave"
-        value: dpiSetting.stagesModel.needsSave
-    }
+    // Edits not saved yet (the model's).
+    readonly property bool needsSave: stagesModel.needsSave
     property var dpiSettingLang: ["DPI", "DPI stages", "Reset", "", ""]
     // "1" ... the stages the profile offers (eight at most: one knob each).
     ListModel { id: stageModel }

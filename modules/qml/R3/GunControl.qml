@@ -1,5 +1,4 @@
 import QtQuick
-import "gunRules.js" as Rules
 import ".."
 
 // The gun editor: recoil settings of six guns and the gun each of the mouse's three gun slots
@@ -14,31 +13,20 @@ Item {
     property var gunControlLang: ["Gun editor", "Gun", "Select gun", "Cursor Adjust", "X Axis",
         "Y axis", "Fire adjust", "Rate", "Times", "Endness"]
 
-    // Rows 0 ... 5; a row's position is its record name in the gun data file.
-    property ListModel gunNumberModel: ListModel {
-        ListElement { gunName: "M416"; gunImage: "qrc:/gun/modules/img/skin1/gun/M416.png"; gunKey: "L-Click"; gunPeriod: "10"; gunX: "0"; gunY: "10"; gunTimes: "0" }
-        ListElement { gunName: "AKM"; gunImage: "qrc:/gun/modules/img/skin1/gun/AKM.png"; gunKey: "L-Click"; gunPeriod: "10"; gunX: "0"; gunY: "10"; gunTimes: "0" }
-        ListElement { gunName: "M16A4"; gunImage: "qrc:/gun/modules/img/skin1/gun/M16A4.png"; gunKey: "L-Click"; gunPeriod: "10"; gunX: "0"; gunY: "10"; gunTimes: "0" }
-        ListElement { gunName: "SCAR-L"; gunImage: "qrc:/gun/modules/img/skin1/gun/SCAR-L.png"; gunKey: "L-Click"; gunPeriod: "10"; gunX: "0"; gunY: "10"; gunTimes: "0" }
-        ListElement { gunName: "UNP9"; gunImage: "qrc:/gun/modules/img/skin1/gun/UNP9.png"; gunKey: "L-Click"; gunPeriod: "10"; gunX: "0"; gunY: "10"; gunTimes: "0" }
-        ListElement { gunName: "Thomson"; gunImage: "qrc:/gun/modules/img/skin1/gun/Thomson.png"; gunKey: "L-Click"; gunPeriod: "10"; gunX: "0"; gunY: "10"; gunTimes: "0" }
-    }
-
+    // The guns and the slots' choice (session.profile.guns): the editor shows them and hands
+    // them its edits. Rows 0 ... 5; a row's position is its record name in the gun data file.
+    readonly property var gunNumberModel: session.profile.guns
     // Rows chosen for gun slots 1, 2, 3 (stored as mouse/selectGun).
-    property int selectGun1: 0
-    property int selectGun2: 1
-    property int selectGun3: 2
+    readonly property int selectGun1: gunNumberModel.slotRows[0]
+    readonly property int selectGun2: gunNumberModel.slotRows[1]
+    readonly property int selectGun3: gunNumberModel.slotRows[2]
     // Row on show and being edited.
     property int currentGun: 0
     // Picture and name of the gun on show.
     property string shownImage: ""
     property string shownName: ""
     // Something changed since the mouse was last sent the slots.
-    property bool isSave: false
-
-    // The buttons (session.profile.buttons): their stored matrix is sent with the guns, as it
-    // carries the slot guns' fire periods; the page sets it.
-    required property var buttons
+    readonly property bool needsSave: gunNumberModel.needsSave
 
     signal closed()
     // The slots and keys are being sent: the page holds input meanwhile.
@@ -49,25 +37,12 @@ Item {
         return (t === undefined || t === null) ? "" : String(t)
     }
 
-    function slotRow(k) {
-        return [selectGun1, selectGun2, selectGun3][k]
-    }
-    function slotRowsList() {
-        return [selectGun1, selectGun2, selectGun3]
-    }
-    function setSlotRows(rows) {
-        selectGun1 = rows[0]
-        selectGun2 = rows[1]
-        selectGun3 = rows[2]
-    }
-    function gun(row) {
-        return gunNumberModel.get(row)
-    }
+    function slotRow(k) { return gunNumberModel.slotRow(k) }
+    function gun(row) { return gunNumberModel.get(row) }
+    function gunPeriods() { return gunNumberModel.periods() }
 
     function init() {
-        for (var i = 0; i < Rules.gunCount; ++i)
-            gunNumberModel.set(i, Rules.rowFromRecord(i, ui_View.getGunData(i)))
-        setSlotRows(Rules.slotRows(ui_View.getGlobalData("mouse/selectGun")))
+        gunNumberModel.load()
         firePanel.currentSlot = 0
         showGun(selectGun1)
     }
@@ -79,19 +54,19 @@ Item {
         visible = true
     }
 
+    // A value still being typed counts as an edit; after a change the mouse gets the slots and
+    // the keys, in the session's line.
     function close() {
-        // A value still being typed counts as an edit.
         gunControlFocus()
         visible = false
         closed()
-        if (!isSave)
-            return
-        isSave = false
-        sending(true)
-        for (var k = 0; k < 3; ++k)
-            sendData(k)
-        gunControl.buttons.sendStored()
-        sending(false)
+        session.run("gunClose", function () {
+            if (!gunControl.gunNumberModel.needsSave)
+                return
+            gunControl.sending(true)
+            gunControl.gunNumberModel.sendChanges()
+            gunControl.sending(false)
+        })
     }
 
     // Its lifted lists do not stay behind when the editor is dragged.
@@ -105,35 +80,17 @@ Item {
         firePanel.closeFocus()
     }
 
-    // Sends gun slot k + 1 (k = 0, 1, 2) the shots, X and Y of its gun.
-    function sendData(k) {
-        var g = gun(slotRow(k))
-        ui_View.mouseSendGundata(k + 1, [Rules.toInt(g.gunTimes, 0), Rules.toInt(g.gunX, 0),
-                                         Rules.toInt(g.gunY, 0)])
-    }
-
-    // Fire periods of the guns in slots 1, 2, 3.
-    function gunPeriods() {
-        var out = new Array()
-        for (var k = 0; k < 3; ++k)
-            out.push(Rules.toInt(gun(slotRow(k)).gunPeriod, Number(Rules.factoryValues.gunPeriod)))
-        return out
-    }
-
-    // Factory reset: slots on the first three guns, whose Y and period go back to their presets.
+    // Factory reset of the guns (a value being typed is taken first).
     function resetData() {
         gunControlFocus()
-        setSlotRows(Rules.factorySlots)
-        ui_View.setGlobalData("mouse/selectGun", slotRowsList())
-        for (var r = 0; r < 3; ++r) {
-            gunNumberModel.setProperty(r, "gunY", String(Rules.resetY[r]))
-            gunNumberModel.setProperty(r, "gunPeriod", String(Rules.resetPeriod))
-            ui_View.mouseSaveGundata(r, Rules.recordOf(gun(r)))
+        gunNumberModel.reset()
+    }
+    Connections {
+        target: gunControl.gunNumberModel
+        function onWasReset() {
+            firePanel.currentSlot = 0
+            gunControl.showGun(0)
         }
-        for (var k = 0; k < 3; ++k)
-            sendData(k)
-        firePanel.currentSlot = 0
-        showGun(0)
     }
 
     function showGun(row) {
@@ -147,16 +104,9 @@ Item {
 
     // A gun row was chosen: it goes into the slot the drop-down shows.
     function chooseGun(row) {
-        if (row < 0 || row >= Rules.gunCount)
+        if (row < 0 || row >= gunNumberModel.rowCount())
             return
-        var rows = slotRowsList()
-        var k = Math.max(0, Math.min(2, firePanel.currentSlot))
-        if (rows[k] !== row) {
-            rows[k] = row
-            setSlotRows(rows)
-            isSave = true
-        }
-        ui_View.setGlobalData("mouse/selectGun", rows)
+        gunNumberModel.chooseGun(Math.max(0, Math.min(2, firePanel.currentSlot)), row)
         showGun(row)
     }
 
@@ -167,12 +117,7 @@ Item {
 
     // Writes one value of the gun on show through to its record; unchanged values write nothing.
     function editGun(role, value) {
-        var g = gun(currentGun)
-        if (g[role] === value)
-            return
-        gunNumberModel.setProperty(currentGun, role, value)
-        ui_View.mouseSaveGundata(currentGun, Rules.recordOf(g))
-        isSave = true
+        gunNumberModel.edit(currentGun, role, String(value))
     }
 
     Component.onCompleted: showGun(selectGun1)

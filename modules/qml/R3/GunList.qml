@@ -6,7 +6,7 @@ import ".."
 GunPanel {
     id: listPanel
     // Rows: gunName, gunImage, ...
-    required property ListModel guns
+    required property var guns
     // Rows in gun slots 1, 2, 3.
     required property var slotRows
     required property int currentGun

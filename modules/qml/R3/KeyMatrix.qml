@@ -13,14 +13,8 @@ Item {
     // The buttons of the current profile (session.profile.buttons): the list shows them, the
     // dialogs edit them, Save stores and sends them.
     required property var buttons
-    // Unsaved edits (the model's needsSave); the page's actions still clear it by assignment,
-    // which the model follows.
-    property bool isSave: buttons.needsSave
-    onIsSaveChanged: buttons.needsSave = isSave
-    Connections {
-        target: keyMatrix.buttons
-        function onNeedsSaveChanged() { keyMatrix.isSave = keyMatrix.buttons.needsSave }
-    }
+    // Edits not saved yet (the model's).
+    readonly property bool needsSave: buttons.needsSave
     property var keyMatrixLang: ["Key", "Key Setting", "Reset", "", ""]
 
     readonly property int listTop: 36

@@ -17,19 +17,8 @@ Rectangle {
     // The DPI stages in use (the colour blocks follow them); the page sets this.
     required property int dpiCount
 
-    // Unsaved edits: the model's needsSave. The page's actions still clear it by name before they
-    // save or reload: such a write snaps back at once, and each change of the model's flag writes
-    // it again (a plain binding would be lost to the first write of the value it already had).
-    property bool isSave
-    Binding {
-        target: lightControl
-        property: "isSave"
-        value: lightControl.lighting.needsSave
-    }
-    onIsSaveChanged: {
-        if (isSave !== lighting.needsSave)
-            isSave = lighting.needsSave
-    }
+    // Edits not saved yet (the model's).
+    readonly property bool needsSave: lighting.needsSave
     readonly property int effect: lighting.effect
     property var lightControlLang: ["Light", "Static", "Breath", "Neon", "OFF", "Speed", "Color",
         "Brightness", "Twinkling", "Wave", "Gliding", "Finger Moving", "Vertical Flipping", "YO-YO",

@@ -110,6 +110,14 @@ public:
     }
     QVariant mouseGetCurrentDPI() override { return currentDpi; }
     void mouseSetReportRate(uchar rate) override { record(QStringLiteral("mouseSetReportRate"), {int(rate)}); }
+    // Gun records as "gunData/<row>" beside the globals.
+    QVariantList getGunData(QVariant name) override { return globals.value(QStringLiteral("gunData/") + name.toString()).toList(); }
+    void mouseSaveGundata(QVariant index, QVariantList record) override
+    {
+        this->record(QStringLiteral("mouseSaveGundata"), {index, record});
+        globals.insert(QStringLiteral("gunData/") + index.toString(), record);
+    }
+    void mouseSendGundata(int mode, QVariantList data) override { record(QStringLiteral("mouseSendGundata"), {mode, data}); }
     void mouseSetCursorSpeed(uint speed) override { record(QStringLiteral("mouseSetCursorSpeed"), {speed}); }
     void mouseSetDoubleClickSpeed(uint speed) override { record(QStringLiteral("mouseSetDoubleClickSpeed"), {speed}); }
     void mouseSetVerticalScrollLines(uint lines) override { record(QStringLiteral("mouseSetVerticalScrollLines"), {lines}); }
