@@ -37,7 +37,7 @@ import e2e  # noqa: E402
 import e2e_dbus  # noqa: E402
 import e2e_page  # noqa: E402
 import e2e_profile  # noqa: E402
-from e2e import CaseFailed, check, wait_until  # noqa: E402
+from e2e import CaseFailed, check, vanished, wait_until  # noqa: E402
 
 # ---- the key-name vocabulary: keyboard usages and the mouse-button codes, named by the
 # language file's "keyCode" group in this order ----
@@ -280,6 +280,166 @@ class Broken(Exception):
     """An invariant does not hold after a step."""
 
 
+class Profile:
+    """Where a walk's time goes (--profile): wall time split by step phase and, within a phase,
+    by the kind of work (fixed sleeps, polling for a condition, X tools, accessibility reads,
+    files, the mouse's state), exclusive of nested work; and per action kind."""
+
+    def __init__(self):
+        self.enabled = False
+        self.stack = []         # [name, started, time spent in nested regions]
+        self.by_phase = {}      # "phase/work" -> seconds
+        self.by_kind = {}       # action kind -> [count, act seconds, check seconds]
+        self.counts = {}
+
+    def enable(self):
+        self.enabled = True
+        real_sleep = time.sleep
+
+        def sleep(seconds):
+            # A sleep right in a step's phase is a fixed one; inside a wait it belongs to it.
+            if len(self.stack) == 1:
+                with self.region("sleep"):
+                    real_sleep(seconds)
+            else:
+                real_sleep(seconds)
+        time.sleep = sleep
+        # Everything the walk reads and runs, wrapped where it is defined.
+        wrap = [(e2e, "wait_until", "poll"), (e2e.Session, "x", "xtool"),
+                (e2e.Session, "control", "mouse"), (e2e_page.PageSession, "nodes", None)]
+        for owner, attr, name in wrap:
+            fn = getattr(owner, attr)
+            if name is None:
+                setattr(owner, attr, self.counting(fn, "tree nodes visited"))
+            else:
+                setattr(owner, attr, self.timed(fn, name))
+        global wait_until
+        wait_until = e2e_page.wait_until = e2e.wait_until
+        for attr, name in (("wait_idle", "idle"), ("files", "files"), ("window", "window"),
+                           ("dialogs", "dialogs"), ("read_stderr", "stderr"), ("find", "find"),
+                           ("find_all", "find_all"), ("descendants", "descendants"),
+                           ("tree_index", "tree_index")):
+            setattr(Walk, attr, self.timed(getattr(Walk, attr), name))
+            setattr(Walk, attr, self.counting_calls(getattr(Walk, attr), name + " calls"))
+
+    def timed(self, fn, name):
+        def inner(*a, **k):
+            with self.region(name):
+                return fn(*a, **k)
+        return inner
+
+    def count(self, name):
+        if self.enabled:
+            self.counts[name] = self.counts.get(name, 0) + 1
+
+    def counting_calls(self, fn, name):
+        def inner(*a, **k):
+            self.counts[name] = self.counts.get(name, 0) + 1
+            return fn(*a, **k)
+        return inner
+
+    def counting(self, fn, name):
+        def inner(*a, **k):
+            for n in fn(*a, **k):
+                self.counts[name] = self.counts.get(name, 0) + 1
+                yield n
+        return inner
+
+    def region(self, name):
+        profile = self
+
+        class Region:
+            def __enter__(self):
+                if profile.enabled:
+                    profile.stack.append([name, time.monotonic(), 0.0])
+
+            def __exit__(self, *exc):
+                if not profile.enabled:
+                    return
+                name_, started, nested = profile.stack.pop()
+                took = time.monotonic() - started
+                phase = profile.stack[0][0] if profile.stack else name_
+                key = (phase, None if not profile.stack else name_)
+                profile.by_phase[key] = profile.by_phase.get(key, 0.0) + took - nested
+                if profile.stack:
+                    profile.stack[-1][2] += took
+        return Region()
+
+    def cpu(self, w):
+        """CPU seconds of the session's processes so far, by command name: the program, the X
+        server, the buses and the accessibility registry, this script and the tools it ran."""
+        if not self.enabled:
+            return
+        tick = os.sysconf("SC_CLK_TCK")
+        pids = {p.pid for p in w.procs if p.poll() is None}
+        if w.xvfb is not None:
+            pids.add(w.xvfb.pid)
+        out = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            comm = stat[stat.index("(") + 1:stat.rindex(")")]
+            fields = stat[stat.rindex(")") + 2:].split()
+            # fields[3] is the session id; 11, 12 user and system time.
+            if int(entry) in pids or (w.bus is not None and int(fields[3]) == w.bus.pid):
+                out[comm] = out.get(comm, 0.0) + (int(fields[11]) + int(fields[12])) / tick
+        t = os.times()
+        out["walk.py (python)"] = t.user + t.system
+        out["tools run and ended"] = t.children_user + t.children_system
+        self.cpu_seconds = out
+
+    def step(self, kind, acted, checked):
+        if self.enabled:
+            c = self.by_kind.setdefault(kind, [0, 0.0, 0.0])
+            c[0] += 1
+            c[1] += acted
+            c[2] += checked
+
+    def report(self, steps, took):
+        if not self.enabled:
+            return
+        print(f"profile: {steps} steps in {took:.1f} s ({took / max(1, steps):.3f} s a step)")
+        # Work within a phase; "-" is the phase's own time: accessibility calls (a press waits
+        # for the page's handler) and Python. An action's phase is "act KIND".
+        merged = {}
+        for (phase, work), t in self.by_phase.items():
+            key = ("act" if phase.startswith("act ") else phase, work)
+            merged[key] = merged.get(key, 0.0) + t
+        print(f"{'phase/work':32s} {'seconds':>8s} {'share':>6s} {'per step':>9s}")
+        accounted = 0.0
+        for (phase, work), t in sorted(merged.items(), key=lambda kv: -kv[1]):
+            accounted += t
+            if t >= 0.05:
+                print(f"{phase + '/' + (work or '-'):32s} {t:8.1f} {100 * t / took:5.1f}% "
+                      f"{t / max(1, steps):9.3f}")
+        rest = took - accounted
+        print(f"{'(loop, python outside regions)':32s} {rest:8.1f} {100 * rest / took:5.1f}% "
+              f"{rest / max(1, steps):9.3f}")
+        print("actions by work (seconds a step of that kind):")
+        for kind, (n, a, c) in sorted(self.by_kind.items(), key=lambda kv: -(kv[1][1] + kv[1][2])):
+            works = sorted(((work or "-", t / n) for (phase, work), t in self.by_phase.items()
+                            if phase == "act " + kind), key=lambda x: -x[1])
+            print(f"  {kind:22s} " + "  ".join(f"{w} {t:.2f}" for w, t in works if t >= 0.005))
+        print(f"{'action kind':22s} {'steps':>5s} {'act s':>7s} {'check s':>8s} {'mean':>6s}")
+        for kind, (n, a, c) in sorted(self.by_kind.items(), key=lambda kv: -(kv[1][1] + kv[1][2])):
+            print(f"{kind:22s} {n:5d} {a:7.1f} {c:8.1f} {(a + c) / n:6.2f}")
+        cpu = getattr(self, "cpu_seconds", {})
+        total = sum(cpu.values())
+        print(f"CPU: {total:.1f} s ({total / max(1, steps):.3f} s a step, {100 * total / took:.0f}% of one core)")
+        for name, t in sorted(cpu.items(), key=lambda kv: -kv[1]):
+            print(f"  {name:24s} {t:7.1f} s {t / max(1, steps):6.3f} a step")
+        for name, n in sorted(self.counts.items()):
+            print(f"{name}: {n} ({n / max(1, steps):.0f} a step)")
+
+
+PROFILE = Profile()
+
+
 class Walk(e2e_page.PageSession):
     # Calls from outside, as the D-Bus cases make them.
     bus_env = e2e_dbus.DBusSession.bus_env
@@ -290,8 +450,15 @@ class Walk(e2e_page.PageSession):
         self.family = family
         self.lang = Language(os.path.join(self.app, "modules", "i18n", "English.ini"))
         self.cache = {}
+        # The accessibility tree as last read: (name, role) -> nodes in tree order, per root
+        # (None: the application); the dialogs and the containers holding them.
+        self.indexes = {}
+        self.dialog_scan = None
+        self.app_obj = None
         self.stderr_offset = 0
         self.busy_on = self.busy_off = 0
+        # Settings the program announced as changed, and busy periods begun.
+        self.changes = 0
         # Parts of the mouse written since the program (and with it the emulated mouse) started.
         self.synced = set()
         self.log = []
@@ -311,9 +478,17 @@ class Walk(e2e_page.PageSession):
         self.after_start()
 
     def after_start(self):
-        e2e.connected(self)
+        # Connected and the window shown; the page locks itself for its first second, a busy
+        # period of its own: input counts once that has ended (wait_idle below).
+        self.wait_log("Device Connect", 15)
+        check(wait_until(self.main_windows, 10), "no window mapped after Device Connect")
+        check(wait_until(lambda: (self.read_stderr(), self.busy_on > 0)[1], 10, 0.02),
+              "the page did not lock itself after start")
+        self.app_obj = None
         self.app_node()
         self.cache = {}
+        self.indexes = {}
+        self.dialog_scan = None
         self.synced = set()
         self.wait_idle()
 
@@ -344,19 +519,70 @@ class Walk(e2e_page.PageSession):
         self.cache[key] = n
         return n
 
-    def find_all(self, name, role=None, root=None, showing=None):
-        """As the page session's, skipping objects that went away while the tree was read
-        (delegates of a list that just changed)."""
-        out = []
-        for n in self.nodes(root):
-            try:
-                if n.name != name or (role is not None and n.getRoleName() != role):
-                    continue
-                if showing is not None and self.showing(n) != showing:
-                    continue
-            except Exception:
+    def app_node(self, timeout=20):
+        # The application's object stays valid while the program runs.
+        if self.app_obj is None:
+            self.app_obj = super().app_node(timeout)
+        return self.app_obj
+
+    def tree_index(self, root, rebuild=False):
+        """(name, role) -> the nodes so named, in tree order, of the subtree below root (the
+        application when None), as one walk read it; and whether that walk was just now. The
+        objects stay valid while the window lives: a lookup reads the tree again only when the
+        index has no such node or one of them went away."""
+        idx = None if rebuild else self.indexes.get(root)
+        if idx is not None:
+            return idx, False
+        idx = {}
+        stack = [root or self.app_node()]
+        while stack:
+            n = stack.pop()
+            if n is None:
                 continue
-            out.append(n)
+            try:
+                key = (n.name, n.getRoleName())
+            except Exception as e:
+                if vanished(e):
+                    continue
+                raise
+            idx.setdefault(key, []).append(n)
+            try:
+                stack.extend(reversed([n.getChildAtIndex(i) for i in range(n.childCount)]))
+            except Exception:
+                pass
+        self.indexes[root] = idx
+        return idx, True
+
+    def find_all(self, name, role=None, root=None, showing=None):
+        """As the page session's, through the index of the tree, skipping objects that went away
+        while the tree was read (delegates of a list that just changed)."""
+        if role is None:
+            out = []
+            for n in self.nodes(root):
+                try:
+                    if n.name != name or (showing is not None and self.showing(n) != showing):
+                        continue
+                except Exception:
+                    continue
+                out.append(n)
+            return out
+        for attempt in (0, 1):
+            idx, fresh = self.tree_index(root, rebuild=attempt == 1)
+            candidates = idx.get((name, role), [])
+            out, stale = [], not candidates
+            for n in candidates:
+                try:
+                    if n.name != name:
+                        stale = True
+                        continue
+                    if showing is not None and self.showing(n) != showing:
+                        continue
+                except Exception:
+                    stale = True
+                    continue
+                out.append(n)
+            if fresh or not stale:
+                return out
         return out
 
     def descendants(self, node, role):
@@ -383,29 +609,49 @@ class Walk(e2e_page.PageSession):
         return n
 
     def dialogs(self):
-        app = self.app_node()
-        out = []
-        # Dialogs are children of the page's filler, two levels down.
-        stack = [app]
+        """The dialogs on screen. Dialogs are children of the page's filler, two levels down;
+        they are made when first needed and kept, so the containers and the dialogs among their
+        children are read again only when a container's number of children changes."""
+        scan = self.dialog_scan
+        if scan is not None:
+            try:
+                if all(c.childCount == count for c, count in scan[0]):
+                    return [d for d in scan[1] if self.showing(d)]
+            except Exception:
+                pass
+        containers, found = [], []
+        stack = [self.app_node()]
         for _ in range(3):
             nxt = []
             for n in stack:
                 try:
-                    kids = [n.getChildAtIndex(i) for i in range(n.childCount)]
+                    count = n.childCount
+                    kids = [n.getChildAtIndex(i) for i in range(count)]
                 except Exception:
                     continue
+                containers.append((n, count))
                 for c in kids:
                     try:
                         if c is None:
                             continue
                         if c.getRoleName() == "dialog":
-                            if self.showing(c):
-                                out.append(c)
+                            found.append(c)
                         else:
                             nxt.append(c)
                     except Exception:
                         continue
             stack = nxt
+        if scan is not None and scan[1] != found:
+            # A dialog was made: its nodes are not in the indexes read before.
+            self.indexes = {}
+        self.dialog_scan = (containers, found)
+        out = []
+        for d in found:
+            try:
+                if self.showing(d):
+                    out.append(d)
+            except Exception:
+                continue
         return out
 
     def dialog(self, name, timeout=5):
@@ -437,11 +683,16 @@ class Walk(e2e_page.PageSession):
         self.press(combo)
         items = [c for c in self.children(combo) if c.getRoleName() == "list item" and c.name == item_name]
         check(items, f"{combo_name}: no item {item_name!r}")
+        self.read_stderr()
+        changes = self.changes
         self.press(items[0])
-        # A choice takes effect once the list's closing animation has finished.
+        # A choice takes effect once the list's closing animation has finished: the page then
+        # announces the changed setting (or takes its busy lock to send it). The same item chosen
+        # again changes nothing, except that a report rate is sent again.
         if before != item_name:
             wait_until(lambda: combo.description == item_name, 3, 0.02)
-        time.sleep(0.25)
+        wait_until(lambda: (self.read_stderr(), self.changes > changes)[1],
+                   1.0 if before != item_name else 0.25, 0.01)
 
     def keys(self, *names):
         self.x("xdotool", "key", "--delay", "30", *names, check_rc=True)
@@ -466,6 +717,7 @@ class Walk(e2e_page.PageSession):
         text = new[:cut].decode("utf-8", "replace")
         self.busy_on += text.count("quillon.ui: busy: on")
         self.busy_off += text.count("quillon.ui: busy: off")
+        self.changes += text.count("quillon.ui: busy: on") + text.count("quillon.dbus: changed")
         return text
 
     def wait_idle(self, timeout=30):
@@ -708,6 +960,7 @@ class Walk(e2e_page.PageSession):
             found = self.problems(full_lists)
             if not found or time.monotonic() > end:
                 break
+            PROFILE.count("check retries")
             time.sleep(0.1)
             self.wait_idle()
         if found:
@@ -812,9 +1065,15 @@ def act_profile(w, row):
     if row >= len(names):
         return
     before = combo.description
+    w.read_stderr()
+    busy = w.busy_on
     w.press(combo)
     w.press([c for c in w.children(combo) if c.getRoleName() == "list item"][row])
-    time.sleep(0.3)
+    if names[row] != before:
+        # The change starts once the list has closed.
+        wait_until(lambda: (w.read_stderr(), w.busy_on > busy)[1], 3, 0.01)
+    else:
+        time.sleep(0.3)
     w.wait_idle()
     if names[row] != before:
         w.synced.update({"keys", "macros", "rate", "dpi", "light"})
@@ -844,17 +1103,17 @@ def act_profile_nowait(w, first, second):
 
 def start_pick(w, row):
     """Picks row in the title bar's list without waiting for the change to finish sending;
-    returns False when there is no such row."""
+    returns None when there is no such row, else whether the pick changes profile."""
     combo = w.node("Profile", "combo box")
     names = w.items(combo)
     if row >= len(names):
-        return False
+        return None
     before = combo.description
     w.press(combo)
     w.press([c for c in w.children(combo) if c.getRoleName() == "list item"][row])
     if names[row] != before:
         wait_until(lambda: (w.read_stderr(), w.busy_on > w.busy_off)[1], 3, 0.005)
-    return True
+    return names[row] != before
 
 
 # What a script or the automatic profiles send while the window changes profile: a D-Bus call
@@ -863,7 +1122,10 @@ def start_pick(w, row):
 def act_call_during_change(w, row, method, value):
     """A window pick and, while it sends, a call from outside: each change runs whole, one after
     the other, and the call is answered (a refusal says why and changes nothing)."""
-    if not start_pick(w, row):
+    f = w.files()
+    number, rate = f["number"], w.stored(f, "mouse", "reportRate")
+    changes = start_pick(w, row)
+    if changes is None:
         return
     env = w.bus_env()
     if method == "verb":
@@ -878,7 +1140,14 @@ def act_call_during_change(w, row, method, value):
         raise Broken(f"{method} {value}: {err.strip() or out.strip()}")
     time.sleep(0.3)
     w.wait_idle()
-    w.synced.update({"keys", "macros", "rate", "dpi", "light"})
+    # What reached the mouse: a profile change sends the whole profile, a new report rate
+    # itself. A pick of the current row and a refused call send nothing (after a restart the
+    # mouse still holds its factory settings).
+    f = w.files()
+    if changes or f["number"] != number:
+        w.synced.update({"keys", "macros", "rate", "dpi", "light"})
+    elif w.stored(f, "mouse", "reportRate") != rate:
+        w.synced.add("rate")
 
 
 def open_profiles(w):
@@ -1138,28 +1407,37 @@ def run_actions(build, family, actions, log=print, stop_on=None):
     """Runs a list of actions in a fresh session, checking the views after each. Returns None,
     or (index, message) of the first step after which they disagree."""
     w = Walk(build, family)
+    region = PROFILE.region
     try:
-        w.start_display()
-        w.launch()
-        # The emulated mouse starts from its factory state: one reset gives it the profile.
-        act_factory_reset(w)
-        w.check_views(full_lists=True)
+        with region("start"):
+            w.start_display()
+            w.launch()
+            # The emulated mouse starts from its factory state: one reset gives it the profile.
+            act_factory_reset(w)
+            w.check_views(full_lists=True)
         for i, (kind, args) in enumerate(actions):
             started = time.monotonic()
             try:
-                before = w.saved()
-                ACTIONS[kind](w, *args)
+                with region("saved"):
+                    before = w.saved()
+                with region("act " + kind):
+                    ACTIONS[kind](w, *args)
                 acted = time.monotonic()
-                w.check_views(full_lists=kind.startswith("profile") or kind == "restart")
-                unsaved_kept(before, w.saved(), kind, args)
+                with region("check"):
+                    w.check_views(full_lists=kind.startswith("profile") or kind == "restart")
+                with region("saved"):
+                    unsaved_kept(before, w.saved(), kind, args)
             except (Broken, CaseFailed) as e:
                 return i, f"{kind} {args}: {e}"
             except Exception as e:     # a vanished accessible object, a dead bus
                 return i, f"{kind} {args}: {type(e).__name__}: {e}"
+            PROFILE.step(kind, acted - started, time.monotonic() - acted)
             log(f"{i:5d} {acted - started:5.2f}+{time.monotonic() - acted:4.2f}s {kind} {json.dumps(args)}")
         return None
     finally:
-        w.close()
+        PROFILE.cpu(w)
+        with region("close"):
+            w.close()
 
 
 def replay(build, family, actions):
@@ -1206,6 +1484,7 @@ def walk(build, family, steps, seed, shrink_budget, quiet=False):
     log = (lambda *_: None) if quiet else (lambda m: print(m, flush=True))
     result = run_actions(build, family, actions, log=log)
     took = time.monotonic() - started
+    PROFILE.report(steps, took)
     if result is None:
         print(f"walk: family {family} seed {seed}: {steps} steps, no broken invariant "
               f"({took:.0f} s, {took / max(1, steps):.2f} s a step)", flush=True)
@@ -1310,7 +1589,11 @@ def main():
     parser.add_argument("--case", choices=sorted(CASES))
     parser.add_argument("--replay")
     parser.add_argument("--quiet", action="store_true")
+    parser.add_argument("--profile", action="store_true",
+                        help="print where the walk's time went, by phase and by action kind")
     args = parser.parse_args()
+    if args.profile:
+        PROFILE.enable()
     if args.case or args.replay:
         faulthandler.dump_traceback_later(600, exit=True)
         if args.case:
