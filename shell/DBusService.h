@@ -41,8 +41,10 @@ public:
     static constexpr const char *errorBusy = "io.github.quillon.Mouse1.Error.Busy";
     static constexpr const char *errorFailed = "io.github.quillon.Mouse1.Error.Failed";
     static constexpr const char *errorInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
-    // A call waits this long for the page to become idle before it is refused as busy.
-    static constexpr int busyWaitMs = 10000;
+    // A call waits this long for the page to become idle before it is refused as busy: longer
+    // than the window's longest operation (a 560 profile change with gun functions writes for
+    // up to about 13 s), shorter than the 25 s a client waits for its reply.
+    static constexpr int busyWaitMs = 20000;
     // How often a waiting call looks whether the page has become idle.
     static constexpr int retryMs = 20;
     static constexpr int profileCount = 6;
