@@ -374,9 +374,12 @@ def copy_data_during_profile_change(s):
     call = s.gdbus_async("SetActiveProfile", 0)
     check(wait_until(lambda: len(s.command_blocks()) > n + 1, 10), "the change did not start")
     sender = e2e.send_copy_data(s, 0x250F, "hello".encode())
-    early = None
+    # Early: a box on screen while commands of the change are still to come. (The reply reaches
+    # the client before its process ends, so a box may show while it exits: that is not early.)
+    early = False
     while call.poll() is None:
-        early = early or e2e.boxes(s)
+        if e2e.boxes(s):
+            early = early or len(s.blocks_since(n)) < len(undisturbed)
         time.sleep(0.05)
     out, err = call.communicate()
     check(call.returncode == 0, f"the change failed: {err}")
