@@ -1537,6 +1537,11 @@ CASES = {
         ("profile_new", []), ("rate", [1]), ("profile_new", []),
         ("call_during_change", [1, "SetActiveProfile", 2]), ("call_during_change", [2, "SetDpiStage", 3]),
         ("call_during_change", [1, "verb", "profile 1"]), ("call_during_change", [0, "verb", "rate 1000"])]),
+    # A call made during a 560 profile change that writes gun functions (about 10 s): it waits
+    # for the change and runs, instead of being refused as busy (found by the walk: seed 102026).
+    "call_during_long_change": fixed("560", [
+        ("key", [2, "Gun Function", "One Gun", "close"]), ("save", []), ("profile_new", []),
+        ("profile", [1]), ("call_during_change", [0, "SetReportRate", 1000])]),
     # A macro edited and deleted while the key list shows an unsaved edit of the button that
     # carries it on the mouse (found by the walk: family 560, seed 102000, step 36).
     "macro_under_unsaved_key": fixed("553", [
