@@ -96,8 +96,9 @@ QtObject {
         d.rejected.connect(page.closeDialog)
         return d
     }
-    // The automatic profiles' dialog (opened from the tray menu and the profile dialog).
-    function autoProfiles() {
+    // The automatic profiles' dialog (opened from the tray menu and the profile dialog). Not named
+    // autoProfiles: the dialogs made here would find it in place of the program's object.
+    function autoProfilesDialog() {
         if (!autoProfilesMain) {
             autoProfilesMain = Dialogs.make(autoProfilesComponent, page, "autoProfilesMain", 60, {
                 page: page, profileModel: profileDialog.profileDataModel0,

@@ -242,7 +242,7 @@ Item {
             root.resetDialog.close()
     }
     // The automatic profiles' dialog, made when first opened (the tray menu, the profile dialog).
-    function openAutoProfiles() { showDialog(pageDialogs.autoProfiles()) }
+    function openAutoProfiles() { showDialog(pageDialogs.autoProfilesDialog()) }
     // A press on the mask takes the input focus from the dialogs.
     function dialogsFocus() { pageDialogs.takeFocus(lightControlMain) }
 
