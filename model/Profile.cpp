@@ -8,7 +8,7 @@ Profile::Profile(SettingsBackend *backend, QObject *parent)
       dpiStages(new DpiStages(backend, qobject_cast<DeviceSession *>(parent), this)),
       rate(new ReportRate(backend, this)), macroLibrary(new MacroLibrary(backend, this)),
       buttonActions(new ButtonActions(backend, this)),
-      pointerSettings(new PointerSettings(backend, this)),
+      pointerSettings(new ProfilePointer(backend, this)),
       gunSlots(new GunSlots(backend, buttonActions, this))
 {
     buttonActions->setMacroLibrary(macroLibrary);

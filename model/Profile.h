@@ -6,7 +6,7 @@
 #include "GunSlots.h"
 #include "LightSettings.h"
 #include "MacroLibrary.h"
-#include "PointerSettings.h"
+#include "ProfilePointer.h"
 #include "ReportRate.h"
 
 class SettingsBackend;
@@ -24,7 +24,7 @@ class Profile : public QObject
     // The stored macros, put in the mouse's macro slots.
     Q_PROPERTY(MacroLibrary *macros READ macros CONSTANT)
     // The desktop pointer settings kept with the profile.
-    Q_PROPERTY(PointerSettings *pointer READ pointer CONSTANT)
+    Q_PROPERTY(ProfilePointer *pointer READ pointer CONSTANT)
     // The guns and the gun slots (kept for all profiles).
     Q_PROPERTY(GunSlots *guns READ guns CONSTANT)
 public:
@@ -37,7 +37,7 @@ public:
     ReportRate *reportRate() const { return rate; }
     ButtonActions *buttons() const { return buttonActions; }
     MacroLibrary *macros() const { return macroLibrary; }
-    PointerSettings *pointer() const { return pointerSettings; }
+    ProfilePointer *pointer() const { return pointerSettings; }
     GunSlots *guns() const { return gunSlots; }
 
 private:
@@ -47,6 +47,6 @@ private:
     ReportRate *rate;
     MacroLibrary *macroLibrary;
     ButtonActions *buttonActions;
-    PointerSettings *pointerSettings;
+    ProfilePointer *pointerSettings;
     GunSlots *gunSlots;
 };

@@ -1,11 +1,11 @@
-#include "PointerSettings.h"
+#include "ProfilePointer.h"
 #include "RecordingBackend.h"
 
 #include <QTest>
 
 // The pointer settings kept with a profile: what a load reads and applies, and that an edit
 // stores all three values but applies only its own.
-class TestPointerSettings : public QObject
+class TestProfilePointer : public QObject
 {
     Q_OBJECT
 
@@ -55,7 +55,7 @@ private slots:
         RecordingBackend store;
         store.profile = values(profile[0], profile[1], profile[2]);
         store.defaults = values(defaults[0], defaults[1], defaults[2]);
-        PointerSettings pointer(&store);
+        ProfilePointer pointer(&store);
 
         pointer.load(false);
         QCOMPARE(store.calls, QStringList());
@@ -79,7 +79,7 @@ private slots:
         RecordingBackend store;
         store.profile = values("170", "170", "12");
         store.defaults = values("104", "305", "1000");
-        PointerSettings pointer(&store);
+        ProfilePointer pointer(&store);
         pointer.load(false);
 
         pointer.setSpeedPosition(240);
@@ -120,9 +120,9 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        QCOMPARE(PointerSettings::linesText(typed), shown);
+        QCOMPARE(ProfilePointer::linesText(typed), shown);
     }
 };
 
-QTEST_GUILESS_MAIN(TestPointerSettings)
+QTEST_GUILESS_MAIN(TestProfilePointer)
 #include "tst_profile_pointer.moc"

@@ -8,7 +8,7 @@ class SettingsBackend;
 // The desktop pointer settings of the current profile: pointer speed and double-click speed as
 // slider positions (3 ... 337 on the 352 px sliders) and the wheel lines (1 ... 100, or one screen
 // per notch). Every change is stored and applied at once; there is nothing to save later.
-class PointerSettings : public QObject
+class ProfilePointer : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int speedPosition READ speedPosition NOTIFY valuesChanged)
@@ -21,7 +21,7 @@ public:
     static constexpr int maxPosition = 337;
     static constexpr int screenLines = 1000;
 
-    explicit PointerSettings(SettingsBackend *backend, QObject *parent = nullptr);
+    explicit ProfilePointer(SettingsBackend *backend, QObject *parent = nullptr);
 
     int speedPosition() const { return speed; }
     int doublePosition() const { return doubleClick; }

@@ -1,4 +1,4 @@
-#include "PointerSettings.h"
+#include "ProfilePointer.h"
 
 #include "SettingsBackend.h"
 
@@ -46,7 +46,7 @@ std::optional<double> position(const QVariant &value)
     const auto n = number(value);
     if (!n)
         return std::nullopt;
-    return std::clamp(*n, double(PointerSettings::minPosition), double(PointerSettings::maxPosition));
+    return std::clamp(*n, double(ProfilePointer::minPosition), double(ProfilePointer::maxPosition));
 }
 
 std::optional<double> scrollRate(const QVariant &value)
@@ -54,7 +54,7 @@ std::optional<double> scrollRate(const QVariant &value)
     const auto n = number(value);
     if (!n)
         return std::nullopt;
-    return *n > 100 ? double(PointerSettings::screenLines) : std::max(1.0, *n);
+    return *n > 100 ? double(ProfilePointer::screenLines) : std::max(1.0, *n);
 }
 
 template <typename Parse>
@@ -67,9 +67,9 @@ int readValue(SettingsBackend *store, const QString &key, bool isRecovery, Parse
 }
 }  // namespace
 
-PointerSettings::PointerSettings(SettingsBackend *backend, QObject *parent) : QObject(parent), store(backend) {}
+ProfilePointer::ProfilePointer(SettingsBackend *backend, QObject *parent) : QObject(parent), store(backend) {}
 
-int PointerSettings::speedIndex(int position)
+int ProfilePointer::speedIndex(int position)
 {
     for (size_t i = 0; i < thresholds.size(); ++i) {
         if (position < thresholds[i])
@@ -78,7 +78,7 @@ int PointerSettings::speedIndex(int position)
     return 0;
 }
 
-QString PointerSettings::linesText(const QString &text)
+QString ProfilePointer::linesText(const QString &text)
 {
     const auto n = number(text);
     if (!n || *n < 1)
@@ -86,7 +86,7 @@ QString PointerSettings::linesText(const QString &text)
     return QString::number(int(std::min(100.0, *n)));
 }
 
-void PointerSettings::read(bool isRecovery)
+void ProfilePointer::read(bool isRecovery)
 {
     speed = readValue(store, speedKey, isRecovery, position, builtInPosition);
     doubleClick = readValue(store, doubleKey, isRecovery, position, builtInPosition);
@@ -97,21 +97,21 @@ void PointerSettings::read(bool isRecovery)
     emit valuesChanged();
 }
 
-void PointerSettings::load(bool send)
+void ProfilePointer::load(bool send)
 {
     read(false);
     if (send)
         save(Apply::All);
 }
 
-void PointerSettings::defaults()
+void ProfilePointer::defaults()
 {
     read(true);
     save(Apply::All);
 }
 
 // All three are stored whichever changed; only the changed one is applied.
-void PointerSettings::save(Apply what)
+void ProfilePointer::save(Apply what)
 {
     const int lines = oneScreen ? screenLines : fieldLines;
     store->setData(speedKey, speed);
@@ -131,28 +131,28 @@ void PointerSettings::save(Apply what)
     }
 }
 
-void PointerSettings::setSpeedPosition(int position)
+void ProfilePointer::setSpeedPosition(int position)
 {
     speed = position;
     emit valuesChanged();
     save(Apply::Speed);
 }
 
-void PointerSettings::setDoublePosition(int position)
+void ProfilePointer::setDoublePosition(int position)
 {
     doubleClick = position;
     emit valuesChanged();
     save(Apply::DoubleClick);
 }
 
-void PointerSettings::chooseLines(bool screen)
+void ProfilePointer::chooseLines(bool screen)
 {
     oneScreen = screen;
     emit valuesChanged();
     save(Apply::Lines);
 }
 
-void PointerSettings::setLinesText(const QString &text)
+void ProfilePointer::setLinesText(const QString &text)
 {
     fieldLines = linesText(text).toInt();
     emit valuesChanged();
